@@ -1,0 +1,45 @@
+#pragma once
+// Register reads and writes in the one calling order every drive operation
+// follows: the port must be open (else -1, nothing sent), the link lock is
+// taken, the request filled from the register's slot, the transaction run, the
+// value copied out of the reply, the lock released.
+#include <cstdint>
+
+#include "drive/register_map.h"
+#include "serial/serial_link.h"
+
+namespace selvane::drive {
+
+constexpr int32_t portNotOpen = -1;
+
+class DriveLink {
+public:
+    explicit DriveLink(serial::SerialLink& link) : link_(link) {}
+
+    serial::SerialLink& serial() { return link_; }
+    serial::LinkFlags& flags() { return link_.flags(); }
+    bool portOpen() { return link_.isOpen(serial::SerialLink::activePort); }
+
+    // Modbus slave address of every request, 1..247.
+    uint8_t nodeId = 0;
+    RegisterMap map;
+
+    // Reads a named register: function 3 for holding, 4 for input registers.
+    // One register is unsigned 16-bit; a pair is a signed 32-bit value, high
+    // word first.
+    int32_t read(Reg r, int32_t& value);
+    // Writes a named register: a pair with function 16 and the four bytes of
+    // the value, one register with function 6 and its low 16 bits.
+    int32_t write(Reg r, int32_t value);
+
+    // The same, for a caller that already holds the link lock.
+    int32_t readLocked(Reg r, int32_t& value);
+    int32_t writeLocked(Reg r, int32_t value);
+    // A read at a fixed address, lock held by the caller.
+    int32_t readAtLocked(uint8_t function, uint16_t start, uint16_t count, int32_t& value);
+
+private:
+    serial::SerialLink& link_;
+};
+
+}  // namespace selvane::drive

@@ -1,0 +1,39 @@
+#pragma once
+// The operating system's side of a serial port, as a small table of
+// operations, so the port table and the Modbus master never touch a platform
+// API. PosixPortDriver is the termios implementation.
+#include <cstdint>
+#include <string>
+
+#include "serial/port_record.h"
+
+namespace selvane::serial {
+
+enum PurgeFlags : unsigned {
+    purgeTxAbort = 1,
+    purgeRxAbort = 2,
+    purgeTxClear = 4,
+    purgeRxClear = 8,
+};
+
+class PortDriver {
+public:
+    virtual ~PortDriver() = default;
+    // Opens the device for exclusive read/write access; invalidHandle on failure.
+    virtual Handle open(const std::string& devicePath) = 0;
+    virtual bool close(Handle h) = 0;
+    virtual bool getLineState(Handle h, LineSettings& out) = 0;
+    virtual bool setLineState(Handle h, const LineSettings& in) = 0;
+    virtual bool getTimeouts(Handle h, Timeouts& out) = 0;
+    virtual bool setTimeouts(Handle h, const Timeouts& in) = 0;
+    virtual bool setupQueues(Handle h, uint32_t inputSize, uint32_t outputSize) = 0;
+    virtual bool purge(Handle h, unsigned flags) = 0;
+    // Synchronous read of up to n bytes under the handle's time-outs; true with
+    // got == 0 when nothing came in time, false on a device error or hang-up.
+    virtual bool read(Handle h, uint8_t* buffer, uint32_t n, uint32_t& got) = 0;
+    // Synchronous write: the bytes have left the port when it returns true; a
+    // write that times out returns true with fewer bytes written.
+    virtual bool write(Handle h, const uint8_t* buffer, uint32_t n, uint32_t& written) = 0;
+};
+
+}  // namespace selvane::serial

@@ -1,0 +1,68 @@
+#pragma once
+// One serial port record: the open device, its line settings and time-outs, and
+// the request/reply buffers of the Modbus master.
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace selvane::serial {
+
+using Handle = int;
+constexpr Handle invalidHandle = -1;
+
+// Line settings in the shape of a serial driver's device control block: the
+// framing values and the flags that decide flow control and the modem lines.
+enum class LineControl : uint8_t { Disable, Enable, Handshake };
+
+struct LineSettings {
+    uint32_t baudRate = 9600;
+    uint8_t byteSize = 8;
+    uint8_t parity = 0;    // 0 none, 1 odd, 2 even
+    uint8_t stopBits = 0;  // 0 one, 1 one and a half, 2 two
+    bool binary = true;
+    bool parityCheck = false;
+    bool outxCtsFlow = false;
+    bool outxDsrFlow = false;
+    LineControl dtrControl = LineControl::Enable;
+    bool dsrSensitivity = false;
+    bool txContinueOnXoff = false;
+    bool outX = false;
+    bool inX = false;
+    bool errorChar = false;
+    bool nullStrip = false;
+    LineControl rtsControl = LineControl::Enable;
+    bool abortOnError = false;
+};
+
+// Read and write time-outs in milliseconds, with the meaning serial drivers
+// give them: a read of n bytes gives up after multiplier·n + constant, or when
+// the gap between two bytes exceeds the interval; a write of n bytes gives up
+// after multiplier·n + constant.
+struct Timeouts {
+    uint32_t readIntervalTimeout = 0;
+    uint32_t readTotalTimeoutMultiplier = 0;
+    uint32_t readTotalTimeoutConstant = 0;
+    uint32_t writeTotalTimeoutMultiplier = 0;
+    uint32_t writeTotalTimeoutConstant = 0;
+};
+
+struct PortRecord {
+    Handle handle = invalidHandle;
+    uint8_t isOpen = 0;
+    std::string name;        // as chosen by the user: "ttyUSB0" or "/dev/ttyUSB0"
+    std::string devicePath;  // built by openPort
+    LineSettings lineSettings;
+    Timeouts timeouts;
+    std::array<uint8_t, 256> rxBuffer{};
+    uint8_t rxByte = 0;
+    uint32_t bytesRead = 0;
+    int32_t expectedLength = 0;
+    std::array<uint8_t, 256> txBuffer{};
+    uint32_t bytesWritten = 0;
+};
+
+// The device path of a port name: a name that is already a path is used as
+// it is, a bare device name is looked up under /dev.
+std::string devicePathFor(const std::string& name);
+
+}  // namespace selvane::serial

@@ -1,0 +1,255 @@
+#include "serial/posix_port_driver.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+namespace selvane::serial {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct BaudEntry {
+    uint32_t rate;
+    speed_t code;
+};
+constexpr BaudEntry kBauds[] = {
+    {1200, B1200},     {2400, B2400},     {4800, B4800},     {9600, B9600},
+    {19200, B19200},   {38400, B38400},   {57600, B57600},   {115200, B115200},
+    {230400, B230400}, {460800, B460800}, {921600, B921600},
+};
+
+bool speedCode(uint32_t rate, speed_t& code) {
+    for (const BaudEntry& b : kBauds)
+        if (b.rate == rate) {
+            code = b.code;
+            return true;
+        }
+    return false;
+}
+
+uint32_t speedRate(speed_t code) {
+    for (const BaudEntry& b : kBauds)
+        if (b.code == code) return b.rate;
+    return 0;
+}
+
+// Milliseconds left until the deadline, for poll(); 0 when it has passed.
+int remainingMs(Clock::time_point deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Sets or clears the DTR and RTS lines as the settings ask. A pseudo-terminal
+// has no modem lines; their absence is not a failure.
+void applyModemLines(Handle h, const LineSettings& s) {
+    int bits = 0;
+    if (s.dtrControl == LineControl::Disable) bits |= TIOCM_DTR;
+    if (s.rtsControl == LineControl::Disable) bits |= TIOCM_RTS;
+    if (bits != 0) (void)::ioctl(h, TIOCMBIC, &bits);
+    int on = 0;
+    if (s.dtrControl == LineControl::Enable) on |= TIOCM_DTR;
+    if (s.rtsControl == LineControl::Enable) on |= TIOCM_RTS;
+    if (on != 0) (void)::ioctl(h, TIOCMBIS, &on);
+}
+
+}  // namespace
+
+Handle PosixPortDriver::open(const std::string& devicePath) {
+    const int fd = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return invalidHandle;
+    // Exclusive access: TIOCEXCL keeps other (unprivileged) openers out of the
+    // terminal, the advisory lock keeps out every program that asks for it,
+    // including a second copy of this one run by root.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd, TIOCEXCL) != 0) {
+        ::close(fd);
+        return invalidHandle;
+    }
+    std::lock_guard lock(mutex_);
+    timeouts_[fd] = Timeouts{};
+    return fd;
+}
+
+bool PosixPortDriver::close(Handle h) {
+    {
+        std::lock_guard lock(mutex_);
+        timeouts_.erase(h);
+    }
+    // The exclusive flag belongs to the terminal, not to this descriptor: clear
+    // it, or the next opener is refused while someone else keeps it open.
+    (void)::ioctl(h, TIOCNXCL);
+    return ::close(h) == 0;
+}
+
+bool PosixPortDriver::getLineState(Handle h, LineSettings& out) {
+    termios t{};
+    if (::tcgetattr(h, &t) != 0) return false;
+    out.baudRate = speedRate(cfgetospeed(&t));
+    switch (t.c_cflag & CSIZE) {
+        case CS5: out.byteSize = 5; break;
+        case CS6: out.byteSize = 6; break;
+        case CS7: out.byteSize = 7; break;
+        default: out.byteSize = 8; break;
+    }
+    // A pseudo-terminal keeps PARODD but always clears PARENB; odd parity is
+    // reported from PARODD so that what was set reads back.
+    if ((t.c_cflag & PARODD) != 0)
+        out.parity = 1;
+    else if ((t.c_cflag & PARENB) != 0)
+        out.parity = 2;
+    else
+        out.parity = 0;
+    out.stopBits = (t.c_cflag & CSTOPB) != 0 ? 2 : 0;
+    out.parityCheck = (t.c_iflag & INPCK) != 0;
+    out.outxCtsFlow = (t.c_cflag & CRTSCTS) != 0;
+    out.rtsControl = out.outxCtsFlow ? LineControl::Handshake : out.rtsControl;
+    out.outX = (t.c_iflag & IXON) != 0;
+    out.inX = (t.c_iflag & IXOFF) != 0;
+    out.binary = (t.c_lflag & ICANON) == 0;
+    return true;
+}
+
+bool PosixPortDriver::setLineState(Handle h, const LineSettings& s) {
+    termios t{};
+    if (::tcgetattr(h, &t) != 0) return false;
+    speed_t code{};
+    if (!speedCode(s.baudRate, code)) return false;
+    // Raw 8-bit transfer: no line editing, echo, signals or character
+    // translation; the receiver is on and the modem status lines are ignored.
+    cfmakeraw(&t);
+    t.c_cflag |= CREAD | CLOCAL;
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+    switch (s.byteSize) {
+        case 5: t.c_cflag |= CS5; break;
+        case 6: t.c_cflag |= CS6; break;
+        case 7: t.c_cflag |= CS7; break;
+        case 8: t.c_cflag |= CS8; break;
+        default: return false;
+    }
+    if (s.parity == 1) t.c_cflag |= PARENB | PARODD;
+    if (s.parity == 2) t.c_cflag |= PARENB;
+    if (s.parity > 2) return false;
+    if (s.stopBits != 0) t.c_cflag |= CSTOPB;
+    if (s.parityCheck) t.c_iflag |= INPCK;
+    if (s.outxCtsFlow || s.rtsControl == LineControl::Handshake) t.c_cflag |= CRTSCTS;
+    if (s.outX) t.c_iflag |= IXON;
+    if (s.inX) t.c_iflag |= IXOFF;
+    // Reads are timed by poll(), never by the terminal.
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    if (cfsetispeed(&t, code) != 0 || cfsetospeed(&t, code) != 0) return false;
+    if (::tcsetattr(h, TCSANOW, &t) != 0) return false;
+    applyModemLines(h, s);
+    return true;
+}
+
+bool PosixPortDriver::getTimeouts(Handle h, Timeouts& out) {
+    std::lock_guard lock(mutex_);
+    auto it = timeouts_.find(h);
+    if (it == timeouts_.end()) return false;
+    out = it->second;
+    return true;
+}
+
+bool PosixPortDriver::setTimeouts(Handle h, const Timeouts& in) {
+    std::lock_guard lock(mutex_);
+    auto it = timeouts_.find(h);
+    if (it == timeouts_.end()) return false;
+    it->second = in;
+    return true;
+}
+
+Timeouts PosixPortDriver::timeoutsOf(Handle h) {
+    std::lock_guard lock(mutex_);
+    auto it = timeouts_.find(h);
+    return it == timeouts_.end() ? Timeouts{} : it->second;
+}
+
+bool PosixPortDriver::setupQueues(Handle h, uint32_t, uint32_t) {
+    // The kernel sizes a terminal's queues itself; check only that the handle
+    // is a terminal.
+    return ::isatty(h) == 1;
+}
+
+bool PosixPortDriver::purge(Handle h, unsigned flags) {
+    const bool tx = (flags & (purgeTxClear | purgeTxAbort)) != 0;
+    const bool rx = (flags & (purgeRxClear | purgeRxAbort)) != 0;
+    if (tx && rx) return ::tcflush(h, TCIOFLUSH) == 0;
+    if (tx) return ::tcflush(h, TCOFLUSH) == 0;
+    if (rx) return ::tcflush(h, TCIFLUSH) == 0;
+    return true;
+}
+
+bool PosixPortDriver::read(Handle h, uint8_t* buffer, uint32_t n, uint32_t& got) {
+    got = 0;
+    if (n == 0) return true;
+    const Timeouts to = timeoutsOf(h);
+    const auto start = Clock::now();
+    const auto total = start + std::chrono::milliseconds(to.readTotalTimeoutMultiplier * n +
+                                                         to.readTotalTimeoutConstant);
+    while (got < n) {
+        auto deadline = total;
+        if (got > 0 && to.readIntervalTimeout > 0)
+            deadline = std::min(deadline,
+                                Clock::now() + std::chrono::milliseconds(to.readIntervalTimeout));
+        pollfd p{h, POLLIN, 0};
+        const int ready = ::poll(&p, 1, remainingMs(deadline));
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (ready == 0) return true;  // timed out: what came so far
+        if ((p.revents & POLLIN) == 0) return false;  // hang-up or error, nothing to read
+        const ssize_t r = ::read(h, buffer + got, n - got);
+        if (r > 0) {
+            got += static_cast<uint32_t>(r);
+        } else if (r == 0) {
+            return false;  // end of file: the other end hung up
+        } else if (errno != EAGAIN && errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PosixPortDriver::write(Handle h, const uint8_t* buffer, uint32_t n, uint32_t& written) {
+    written = 0;
+    const Timeouts to = timeoutsOf(h);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(
+                                             to.writeTotalTimeoutMultiplier * n +
+                                             to.writeTotalTimeoutConstant);
+    while (written < n) {
+        const ssize_t w = ::write(h, buffer + written, n - written);
+        if (w > 0) {
+            written += static_cast<uint32_t>(w);
+            continue;
+        }
+        if (w < 0 && errno != EAGAIN && errno != EINTR) return false;
+        pollfd p{h, POLLOUT, 0};
+        const int ready = ::poll(&p, 1, remainingMs(deadline));
+        if (ready < 0 && errno != EINTR) return false;
+        if (ready == 0) return true;  // timed out: a short write
+        if (ready > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;
+    }
+    // Synchronous: wait until the driver's output queue is empty, within the
+    // same deadline.
+    for (;;) {
+        int pending = 0;
+        if (::ioctl(h, TIOCOUTQ, &pending) != 0) return ::tcdrain(h) == 0;
+        if (pending <= 0) return true;
+        if (Clock::now() >= deadline) {
+            written -= std::min<uint32_t>(written, static_cast<uint32_t>(pending));
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+}  // namespace selvane::serial

@@ -1,0 +1,32 @@
+#pragma once
+#include <map>
+#include <mutex>
+
+#include "serial/port_driver.h"
+
+namespace selvane::serial {
+
+// Serial ports through termios. The device is opened non-blocking and every
+// wait is a poll() on a monotonic deadline, so the time-outs hold to the
+// millisecond (the terminal's own VTIME counts in tenths of a second) and a
+// hang-up or an unplugged adapter ends a wait at once.
+class PosixPortDriver : public PortDriver {
+public:
+    Handle open(const std::string& devicePath) override;
+    bool close(Handle h) override;
+    bool getLineState(Handle h, LineSettings& out) override;
+    bool setLineState(Handle h, const LineSettings& in) override;
+    bool getTimeouts(Handle h, Timeouts& out) override;
+    bool setTimeouts(Handle h, const Timeouts& in) override;
+    bool setupQueues(Handle h, uint32_t inputSize, uint32_t outputSize) override;
+    bool purge(Handle h, unsigned flags) override;
+    bool read(Handle h, uint8_t* buffer, uint32_t n, uint32_t& got) override;
+    bool write(Handle h, const uint8_t* buffer, uint32_t n, uint32_t& written) override;
+
+private:
+    Timeouts timeoutsOf(Handle h);
+    std::mutex mutex_;
+    std::map<Handle, Timeouts> timeouts_;  // termios has no place for them
+};
+
+}  // namespace selvane::serial

@@ -1,0 +1,140 @@
+#include "serial/serial_link.h"
+
+namespace selvane::serial {
+
+std::string devicePathFor(const std::string& name) {
+    if (!name.empty() && name.front() == '/') return name;
+    return "/dev/" + name;
+}
+
+SerialLink::~SerialLink() {
+    for (int i = 0; i < portCount; ++i) closePort(i);
+}
+
+int32_t SerialLink::openPort(int index) {
+    PortRecord& r = record(index);
+    if (r.isOpen) return err::alreadyOpen;
+    r.devicePath = devicePathFor(r.name);
+    r.handle = driver_.open(r.devicePath);
+    bool ok = r.handle != invalidHandle;
+    if (ok) ok = configureLine(index) == 0 && configureTimeouts(index) == 0 &&
+                 driver_.setupQueues(r.handle, 8192, 8192);
+    if (ok) {
+        r.isOpen = 1;
+        return 0;
+    }
+    // The device may have been opened before a later step failed: release it,
+    // so that a failed open leaks nothing and leaves the port free.
+    if (r.handle != invalidHandle) driver_.close(r.handle);
+    r.handle = invalidHandle;
+    r.isOpen = 0;
+    return err::openFailed;
+}
+
+int32_t SerialLink::closePort(int index) {
+    PortRecord& r = record(index);
+    if (!r.isOpen) return 0;
+    if (!driver_.close(r.handle)) return err::closeFailed;
+    r.isOpen = 0;
+    r.handle = invalidHandle;
+    return 0;
+}
+
+int32_t SerialLink::purgePort(int index) {
+    PortRecord& r = record(index);
+    const unsigned all = purgeTxAbort | purgeRxAbort | purgeTxClear | purgeRxClear;
+    return driver_.purge(r.handle, all) ? 0 : err::purge;
+}
+
+int32_t SerialLink::configureLine(int index) {
+    PortRecord& r = record(index);
+    if (!driver_.getLineState(r.handle, r.lineSettings)) return err::configureLine;
+    // Raw 8-bit transfer, no hardware or software flow control, DTR and RTS
+    // held inactive, no character replacement or stripping, no abort on line
+    // errors. Framing (baud, data bits, parity, stop bits) is set afterwards.
+    LineSettings& s = r.lineSettings;
+    s.binary = true;
+    s.parityCheck = false;
+    s.outxCtsFlow = false;
+    s.outxDsrFlow = false;
+    s.dtrControl = LineControl::Disable;
+    s.dsrSensitivity = false;
+    s.txContinueOnXoff = false;
+    s.outX = false;
+    s.inX = false;
+    s.errorChar = false;
+    s.nullStrip = false;
+    s.rtsControl = LineControl::Disable;
+    s.abortOnError = false;
+    if (!driver_.setLineState(r.handle, s)) return err::configureLine;
+    return 0;
+}
+
+int32_t SerialLink::configureTimeouts(int index) {
+    PortRecord& r = record(index);
+    if (!driver_.getTimeouts(r.handle, r.timeouts)) return err::configureTimeouts;
+    r.timeouts = portTimeouts;
+    if (!driver_.setTimeouts(r.handle, r.timeouts)) return err::configureTimeouts;
+    return 0;
+}
+
+int32_t SerialLink::getLineState(int index) {
+    PortRecord& r = record(index);
+    return driver_.getLineState(r.handle, r.lineSettings) ? 0 : err::getLineState;
+}
+
+int32_t SerialLink::setLineState(int index) {
+    PortRecord& r = record(index);
+    return driver_.setLineState(r.handle, r.lineSettings) ? 0 : err::setLineState;
+}
+
+// A setter reads the driver's state, stores its value and applies the state
+// whatever the read gave; its own bit joins the two codes when either failed.
+template <typename Apply>
+int32_t SerialLink::setLineField(int index, int32_t ownBit, Apply apply) {
+    int32_t result = getLineState(index);
+    apply(record(index).lineSettings);
+    result |= setLineState(index);
+    return result != 0 ? (result | ownBit) : 0;
+}
+
+int32_t SerialLink::setBaudRate(uint32_t value, int index) {
+    return setLineField(index, err::setBaudRate, [&](LineSettings& s) { s.baudRate = value; });
+}
+
+int32_t SerialLink::setByteSize(uint8_t value, int index) {
+    return setLineField(index, err::setByteSize, [&](LineSettings& s) { s.byteSize = value; });
+}
+
+int32_t SerialLink::setParity(uint8_t value, int index) {
+    return setLineField(index, err::setParity, [&](LineSettings& s) { s.parity = value; });
+}
+
+int32_t SerialLink::setStopBits(uint8_t value, int index) {
+    return setLineField(index, err::setStopBits, [&](LineSettings& s) { s.stopBits = value; });
+}
+
+int32_t SerialLink::writeRaw(uint32_t count, const uint8_t* buffer, int index) {
+    PortRecord& r = record(index);
+    if (driver_.write(r.handle, buffer, count, r.bytesWritten)) return 0;
+    // Leave nothing half-sent behind in the driver.
+    driver_.purge(r.handle, purgeTxClear);
+    const bool rxPurged = driver_.purge(r.handle, purgeRxClear);
+    return err::writeRaw + (rxPurged ? 1 : 0);
+}
+
+int32_t SerialLink::readHandshake(int index) {
+    PortRecord& r = record(index);
+    if (!driver_.read(r.handle, &r.rxBuffer[0], 1, r.bytesRead)) return err::handshakeReadFailed;
+    if (r.bytesRead == 0) return err::handshakeTimeout;
+    if (r.rxBuffer[0] == '$') return 0;
+    if (r.rxBuffer[0] == '?') {
+        // The boot loader asks again: one more byte, not examined.
+        if (!driver_.read(r.handle, &r.rxBuffer[0], 1, r.bytesRead))
+            return err::handshakeReadFailed;
+        return 0;
+    }
+    return err::handshakeWrongByte;
+}
+
+}  // namespace selvane::serial

@@ -1,0 +1,78 @@
+#pragma once
+// The table of serial port records and the operations on one record. Every
+// operation returns 0 for success or error bits that a setter ORs together.
+#include <array>
+#include <cstdint>
+
+#include "serial/link_flags.h"
+#include "serial/port_driver.h"
+#include "serial/port_record.h"
+
+namespace selvane::serial {
+
+namespace err {
+constexpr int32_t alreadyOpen = 1;
+constexpr int32_t openFailed = 2;
+constexpr int32_t closeFailed = 4;
+constexpr int32_t configureLine = 8;
+constexpr int32_t configureTimeouts = 0x10;
+constexpr int32_t getLineState = 0x20;
+constexpr int32_t setLineState = 0x40;
+constexpr int32_t setBaudRate = 0x100;
+constexpr int32_t setByteSize = 0x800;
+constexpr int32_t setParity = 0x1000;
+constexpr int32_t setStopBits = 0x2000;
+constexpr int32_t purge = 0x40000;
+constexpr int32_t writeRaw = 0x1000000;
+// readHandshake
+constexpr int32_t handshakeReadFailed = 100;
+constexpr int32_t handshakeTimeout = 0x200;
+constexpr int32_t handshakeWrongByte = 0x300;
+}  // namespace err
+
+// Time-outs set on every port: a one-byte read gives up after 251 ms, a write
+// of n bytes after n + 250 ms.
+constexpr Timeouts portTimeouts{15, 1, 250, 1, 250};
+
+class SerialLink {
+public:
+    static constexpr int portCount = 10;
+
+    explicit SerialLink(PortDriver& driver) : driver_(driver) {}
+    ~SerialLink();
+    SerialLink(const SerialLink&) = delete;
+    SerialLink& operator=(const SerialLink&) = delete;
+
+    // All traffic goes through this record.
+    static constexpr int activePort = 1;
+
+    PortRecord& record(int index) { return portTable_.at(static_cast<std::size_t>(index)); }
+    PortRecord& active() { return record(activePort); }
+    bool isOpen(int index) { return record(index).isOpen != 0; }
+    PortDriver& driver() { return driver_; }
+    LinkFlags& flags() { return flags_; }
+
+    int32_t openPort(int index);
+    int32_t closePort(int index);
+    int32_t purgePort(int index);
+    int32_t configureLine(int index);
+    int32_t configureTimeouts(int index);
+    int32_t getLineState(int index);
+    int32_t setLineState(int index);
+    int32_t setBaudRate(uint32_t value, int index);
+    int32_t setByteSize(uint8_t value, int index);
+    int32_t setParity(uint8_t value, int index);
+    int32_t setStopBits(uint8_t value, int index);
+    int32_t writeRaw(uint32_t count, const uint8_t* buffer, int index);
+    int32_t readHandshake(int index);
+
+private:
+    template <typename Apply>
+    int32_t setLineField(int index, int32_t ownBit, Apply apply);
+
+    PortDriver& driver_;
+    std::array<PortRecord, portCount> portTable_{};
+    LinkFlags flags_;
+};
+
+}  // namespace selvane::serial
