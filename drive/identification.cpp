@@ -1,0 +1,90 @@
+#include "drive/identification.h"
+
+namespace selvane::drive {
+
+int32_t identifyDrive(DriveLink& link, DeviceIdentity& id, IdentifyObserver& observer) {
+    id.swVersionWord = 0xFFFF;
+    id.idWord = 0xFFFF;
+    id.interfaceCode = -1;
+    id.powerIndex = 0;
+    id.modelIndex = -1;
+    if (!link.portOpen()) return portNotOpen;
+
+    link.flags().acquireLink();
+    bool held = true;
+    int32_t word = 0;
+    int32_t result = link.readAtLocked(4, profile1IdRegister, 1, word);
+    if (result == 0) {
+        id.deviceProfile = 1;
+        decodeProfile1Word(static_cast<uint16_t>(word), id);
+        observer.showGearRatio(std::to_string(id.gearRatio));
+        link.map.fill(1);
+        observer.profileApplied();
+        int32_t version = 0;
+        result = link.readLocked(Reg::swVersion, version);
+        if (result == 0) {
+            id.swVersionWord = static_cast<uint16_t>(version);
+            id.swVersionText = versionText(id.swVersionWord);
+        }
+    } else {
+        // No layout-1 identification word: a layout-0 drive, or none at all.
+        id.deviceProfile = 0;
+        result = link.readAtLocked(4, profile0IdRegister, 1, word);
+        if (result == 0) {
+            decodeProfile0Word(static_cast<uint16_t>(word), id);
+            link.map.fill(0);
+            observer.profileApplied();
+            int32_t version = 0;
+            result = link.readLocked(Reg::swVersion, version);
+            if (result == 0) {
+                id.swVersionWord = static_cast<uint16_t>(version);
+                id.swVersionText = versionText(id.swVersionWord);
+                link.flags().releaseLink();
+                held = false;
+                result = readGearRatio(link, id, observer);
+            }
+        }
+    }
+    if (held) link.flags().releaseLink();
+    return result;
+}
+
+int32_t readGearRatio(DriveLink& link, DeviceIdentity& id, IdentifyObserver& observer) {
+    if (!link.portOpen()) return portNotOpen;
+    link.flags().acquireLink();
+    int32_t ratio = 0;
+    int32_t result = link.readLocked(Reg::gearRatio, ratio);
+    if (result != 0) {
+        link.flags().releaseLink();
+        observer.showGearRatio(" - - - ");
+        return result;
+    }
+    id.gearRatio = ratio & 0xFFFF;
+    bool inList = false;
+    const int32_t index = gearIndexOf(id.modelIndex, id.gearRatio, inList);
+    if (inList)
+        id.gearIndex = index;
+    else
+        result = -1;  // a ratio this model does not have: not a drive we know
+    observer.showGearRatio(std::to_string(id.gearRatio));
+    link.flags().releaseLink();
+    return result;
+}
+
+InfoText buildInfoText(const DeviceIdentity& id, const InfoLabels& labels) {
+    InfoText out;
+    out.modelLine = labels.model + modelName(id.modelIndex, id.brakeVariant != 0);
+    std::string& t = out.text;
+    t = out.modelLine;
+    if (id.modelIndex == 4) {
+        t += powerText(id.powerIndex) + "\n\n";
+    } else {
+        t += "\n" + labels.gearRatio + std::to_string(id.gearRatio);
+    }
+    t += "\n" + labels.interface + interfaceName(id.interfaceCode);
+    t += "\nHW Version: " + id.hwVersionText + "\nSW Version: " + id.swVersionText;
+    t += "\n\n\n\nInterf. Rev. V3.1.0.3";
+    return out;
+}
+
+}  // namespace selvane::drive
