@@ -1,0 +1,3 @@
+#include "form/main_form.h"
+
+// Filled in with the window layout work.
