@@ -60,6 +60,19 @@ void applyModemLines(Handle h, const LineSettings& s) {
     if (on != 0) (void)::ioctl(h, TIOCMBIS, &on);
 }
 
+// A pseudo-terminal takes every setting but clears PARENB, and the C library,
+// which checks what the terminal took, then reports EINVAL. When everything
+// else is in force the line is as good as a pseudo-terminal line gets.
+bool takenButParityEnable(Handle h, const termios& wanted) {
+    if (errno != EINVAL) return false;
+    termios now{};
+    if (::tcgetattr(h, &now) != 0) return false;
+    const tcflag_t framing = CSIZE | PARODD | CSTOPB | CRTSCTS | CREAD;
+    return (now.c_cflag & framing) == (wanted.c_cflag & framing) &&
+           cfgetospeed(&now) == cfgetospeed(&wanted) && now.c_iflag == wanted.c_iflag &&
+           now.c_lflag == wanted.c_lflag;
+}
+
 }  // namespace
 
 Handle PosixPortDriver::open(const std::string& devicePath) {
@@ -145,7 +158,7 @@ bool PosixPortDriver::setLineState(Handle h, const LineSettings& s) {
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
     if (cfsetispeed(&t, code) != 0 || cfsetospeed(&t, code) != 0) return false;
-    if (::tcsetattr(h, TCSANOW, &t) != 0) return false;
+    if (::tcsetattr(h, TCSANOW, &t) != 0 && !takenButParityEnable(h, t)) return false;
     applyModemLines(h, s);
     return true;
 }
