@@ -1,3 +1,467 @@
+// Window layout: the integer grid computed from the client size, and the
+// placement of every page's controls on it. Nothing here is anchored: each
+// resize recomputes the grid and moves the controls by hand. Every division
+// is an integer division, truncating toward zero, so a given size always
+// lands on the same pixels.
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <utility>
+
 #include "form/main_form.h"
 
-// Filled in with the window layout work.
+namespace selvane::ui {
+namespace {
+
+using C = Control;
+
+// Below this size the grid of that direction is not recomputed.
+constexpr int designWidth = 800;
+constexpr int designHeight = 480;
+constexpr int pageTop = 60;
+
+// Parameter pages: fixed rows, a field 24 below its label.
+constexpr int paramLabelY(int row) { return 55 + 66 * row; }
+constexpr int paramFieldOffset = 24;
+
+// Small setters over the view. A rule that gives only a position keeps the
+// control's current size; one that gives a width keeps its height.
+class Placer {
+public:
+    explicit Placer(View& view) : view_(view) {}
+
+    Rect at(C c) const { return view_.geometry(c); }
+
+    void move(C c, int x, int y) {
+        Rect r = view_.geometry(c);
+        r.x = x;
+        r.y = y;
+        view_.setGeometry(c, r);
+    }
+    void moveX(C c, int x) { move(c, x, at(c).y); }
+    void moveY(C c, int y) { move(c, at(c).x, y); }
+    void place(C c, int x, int y, int width) {
+        Rect r = view_.geometry(c);
+        view_.setGeometry(c, {x, y, width, r.height});
+    }
+    void set(C c, int x, int y, int width, int height) {
+        view_.setGeometry(c, {x, y, width, height});
+    }
+
+private:
+    View& view_;
+};
+
+// One cell of the parameter grid: the label, the field under it and, where
+// the parameter has one, its red mark beside the field.
+struct ParamCell {
+    C label;
+    C field;
+    std::optional<C> mark;
+};
+
+struct ParamColumn {
+    int which;  // 0: margin, 1: col1, 2: col2
+    std::array<std::optional<ParamCell>, 5> rows;
+};
+
+// The three parameter pages share one grid; each page fills its own cells.
+// Cells left empty are std::nullopt.
+const std::array<ParamColumn, 7>& parameterGrid() {
+    static const std::array<ParamColumn, 7> grid{{
+        // Normal parameters
+        {0,
+         {ParamCell{C::Label_pulsePerRev, C::Edit_pulsePerRev, C::Circle_DmDistGiro},
+          ParamCell{C::Label_preset, C::Edit_preset, C::Circle_DmPresetVal},
+          ParamCell{C::Label_acceleration, C::Edit_acceleration, C::Circle_DmAccel},
+          ParamCell{C::Label_deceleration, C::Edit_deceleration, C::Circle_DmDecel},
+          ParamCell{C::Label_countDir, C::ComboEdit_countDir, C::Circle_DmComplem}}},
+        {1,
+         {ParamCell{C::Label_limit1, C::Edit_limit1, std::nullopt},
+          ParamCell{C::Label_limit0, C::Edit_limit0, std::nullopt},
+          ParamCell{C::Label_deltaSpacePos, C::Edit_deltaSpacePos, C::Circle_DmDeltaP},
+          ParamCell{C::Label_deltaSpaceNeg, C::Edit_deltaSpaceNeg, C::Circle_DmDeltaN},
+          std::nullopt}},
+        {2,
+         {ParamCell{C::Label_workSpeed, C::Edit_workSpeed, C::Circle_DmVelFeed},
+          ParamCell{C::Label_jogSpeed, C::Edit_jogSpeed, C::Circle_DmVelJog},
+          ParamCell{C::Label_Incremental, C::ComboEdit_incremental, std::nullopt},
+          ParamCell{C::Label_JogStepLenght, C::Edit_jogStepLenght, C::Circle_DmJogVal},
+          std::nullopt}},
+        // Advanced parameters
+        {0,
+         {ParamCell{C::Label_maxFoll, C::Edit_maxFollErr, C::Circle_DmMaxFollErr},
+          ParamCell{C::Label_posWin, C::Edit_posWin, std::nullopt},
+          ParamCell{C::Label_posWinTime, C::Edit_posWinTime, C::Circle_DmTollTime},
+          ParamCell{C::Label_kpPosLoop, C::Edit_kpPosLoop, C::Circle_DmKp},
+          ParamCell{C::Label_kiPosLoop, C::Edit_kiPosLoop, C::Circle_DmKi}}},
+        {1,
+         {ParamCell{C::Label_maxCurr, C::Edit_maxCurr, C::Circle_DmCorrMax},
+          ParamCell{C::Label_startTorq, C::Edit_startTorq, C::Circle_DmCorrSpunto},
+          ParamCell{C::Label_startTorqTime, C::Edit_startTorqTime, C::Circle_DmTimeCorrSpunto},
+          ParamCell{C::Label_kpCurr, C::Edit_kpCurrLoop, std::nullopt},
+          ParamCell{C::Label_kiCurr, C::Edit_kiCurrLoop, std::nullopt}}},
+        {2,
+         {ParamCell{C::Label_watchdog, C::ComboEdit_watchdog, std::nullopt},
+          ParamCell{C::Label_disabilitaFreno, C::ComboEdit_disabilitaFreno, std::nullopt},
+          ParamCell{C::Label_Coppia, C::ComboEdit_Coppia, std::nullopt},
+          ParamCell{C::Label_gearRatio, C::Edit_gearRatio, C::Circle_DmRatio},
+          std::nullopt}},
+        // Extended parameters: the outputs
+        {0,
+         {ParamCell{C::Label_out1, C::ComboEdit_out1, std::nullopt},
+          ParamCell{C::Label_out2, C::ComboEdit_out2, std::nullopt},
+          ParamCell{C::Label_out3, C::ComboEdit_out3, std::nullopt}, std::nullopt,
+          std::nullopt}},
+    }};
+    return grid;
+}
+
+// Schedule step k (1..6): target label and field, waiting-time label and
+// field, and the step's mark.
+struct ScheduleStep {
+    C targetLabel;
+    C target;
+    C timeLabel;
+    C time;
+    C mark;
+};
+
+constexpr std::array<ScheduleStep, 6> scheduleSteps{{
+    {C::Label_SchedTarg1, C::Edit_schedTarg1, C::Label_SchedTemp1, C::Edit_schedTemp1, C::Circle32},
+    {C::Label_SchedTarg2, C::Edit_schedTarg2, C::Label_SchedTemp2, C::Edit_schedTemp2, C::Circle33},
+    {C::Label_SchedTarg3, C::Edit_schedTarg3, C::Label_SchedTemp3, C::Edit_schedTemp3, C::Circle34},
+    {C::Label_SchedTarg4, C::Edit_schedTarg4, C::Label_SchedTemp4, C::Edit_schedTemp4, C::Circle35},
+    {C::Label_SchedTarg5, C::Edit_schedTarg5, C::Label_SchedTemp5, C::Edit_schedTemp5, C::Circle36},
+    {C::Label_SchedTarg6, C::Edit_schedTarg6, C::Label_SchedTemp6, C::Edit_schedTemp6, C::Circle37},
+}};
+
+int gridColumn(const LayoutMetrics& m, int which) {
+    switch (which) {
+        case 0: return m.margin;
+        case 1: return m.col1;
+        default: return m.col2;
+    }
+}
+
+void layoutHeader(Placer& p, const LayoutMetrics& m) {
+    const int right = m.layoutWidth - m.margin;
+    Rect logo = p.at(C::Image_logo);
+    p.set(C::Image_logo, m.margin, 7, logo.width, 45);
+    p.move(C::Image_flagEN, m.margin + 100, 33);
+    p.move(C::Image_flagIT, m.margin + 140, 33);
+    p.move(C::Button_home, right - 30, 7);
+    p.move(C::Button_back, right - 100, 7);
+    p.move(C::Button_schedule, right - 170, 7);
+    p.move(C::Button_setup, right - 240, 7);
+    p.move(C::Button_Fw, right - 310, 7);
+
+    // The hints' x is set when they are shown (centred on their button).
+    const int hintY = p.at(C::Button_Fw).y - p.at(C::Label_Fw).height + 9;
+    for (C hint : {C::Label_Fw, C::Label_setup, C::Label_sched}) p.moveY(hint, hintY);
+
+    const int infoX = m.col1 - 5;
+    const int infoY = 52 - p.at(C::Text_infoShort).height;
+    p.move(C::Text_infoShort, infoX, infoY);
+    p.move(C::Label_mainAlarm, infoX, infoY - p.at(C::Label_mainAlarm).height - 2);
+}
+
+void layoutConnectionPage(Placer& p, const LayoutMetrics& m) {
+    const int fw = m.fieldWidth;
+    const int x0 = m.comColumn;
+    const int x1 = x0 + fw + 40;
+    const int x2 = x0 + 2 * (fw + 40);
+    const auto& label = m.gridLabelY;
+    const auto& field = m.gridFieldY;
+
+    p.place(C::Label_SelectCOM, x0, label[1], fw);
+    p.place(C::ComboEdit_COMPorts, x0, field[1], fw);
+    p.place(C::Label_baudRate, x1, label[1], fw);
+    p.place(C::ComboEdit_baudRate, x1, field[1], fw);
+    p.place(C::Label_parityBit, x1, label[2], fw);
+    p.place(C::ComboEdit_parityBit, x1, field[2], fw);
+    p.place(C::Label_nodeID, x1, label[3], fw);
+    p.place(C::Edit_nodeID, x1, field[3], fw);
+
+    p.move(C::Button_enterCOM, x2, field[2] - 7);
+    p.move(C::Label_connectionError, x2, field[3]);
+    p.move(C::Label_idError, x2, field[3] + 20);
+    p.move(C::Label_noSelectError, x2, field[3] + 40);
+    p.move(C::Label_comError, x2, field[3] + 60);
+}
+
+void layoutMainPage(Placer& p, const View& view, const LayoutMetrics& m) {
+    const int vw = m.valueWidth;
+    const int x = m.margin;
+    const auto& labelY = m.mainLabelY;
+    const auto& fieldY = m.mainFieldY;
+
+    constexpr std::array<C, 5> labels{C::Label_position, C::Label_targPosition, C::Label_Speed,
+                                      C::Label_current, C::Label_intTemp};
+    constexpr std::array<C, 4> fields{C::Edit_position, C::Edit_target, C::Edit_speed,
+                                      C::Edit_current};
+    for (std::size_t r = 0; r < labels.size(); ++r) p.place(labels[r], x, labelY[r], vw);
+    for (std::size_t r = 0; r < fields.size(); ++r) p.place(fields[r], x, fieldY[r], vw);
+
+    // Row 4 holds two temperatures side by side; a drive that reports only one
+    // hides the electronics field and its neighbour takes the whole width.
+    const int half = vw / 2;
+    const int eltWidth = half - 1;
+    const bool twoTemperatures = view.visible(C::Edit_TempElt);
+    p.place(C::Edit_TempMot, x, fieldY[4], twoTemperatures ? half - 1 : vw);
+    p.place(C::Edit_TempElt, x + half + 1, fieldY[4], eltWidth);
+    p.move(C::Label_TempMot, x + half / 3 + 5, fieldY[4] + 33);
+    p.move(C::Label_TempElt, x + half - 1 + eltWidth / 3, fieldY[4] + 33);
+    p.move(C::Circle38, x + vw + 8, fieldY[1] + 16);
+
+    // Motion buttons.
+    const int leftButtons = m.col1 + m.margin;
+    p.move(C::Button_jogDec, leftButtons, fieldY[0]);
+    p.move(C::Button_jogInc, m.jogColumn, fieldY[0]);
+    p.move(C::Button_start, leftButtons, fieldY[1]);
+    p.move(C::Button_stop, m.jogColumn, fieldY[1]);
+    p.move(C::Button_emergency, m.col2, fieldY[1]);
+    const Rect emergency = p.at(C::Button_emergency);
+    p.place(C::LabelEmer, m.col2, emergency.y + emergency.height - 3, emergency.width);
+
+    // Status box; its children are placed relative to it, S being its width.
+    const int s = m.statusWidth;
+    p.set(C::Panel_status, m.statusX, fieldY[2], s, m.statusHeight);
+    const int leftLabels = s / 8;
+    const int rightLabels = s / 2 + s / 8;
+    const int leftMarks = s / 18;
+    const int rightMarks = s / 2 + s / 18;
+    for (C c : {C::Label1, C::Label2, C::Label3, C::Label4}) p.moveX(c, leftLabels);
+    for (C c : {C::Label5, C::Label6}) p.moveX(c, rightLabels);
+    for (C c : {C::Circle1, C::Circle2, C::Circle3, C::Circle4}) p.moveX(c, leftMarks);
+    for (C c : {C::Circle5, C::Circle6}) p.moveX(c, rightMarks);
+
+    p.place(C::Button_details, s - 200, 8, 85);
+    p.place(C::Button_reset, s - 100, 8, 85);
+    for (auto [button, caption] : {std::pair{C::Button_details, C::Label_info},
+                                   std::pair{C::Button_reset, C::Label_reset}}) {
+        const Rect b = p.at(button);
+        p.move(caption, b.x, b.y + b.height + 2);
+    }
+
+    const int switchX = s - p.at(C::Switch_ModBus).width;
+    p.moveX(C::Switch_ModBus, switchX);
+    for (C c : {C::Label32, C::Label33}) p.moveX(c, switchX - 2 - p.at(c).width);
+}
+
+void layoutParameterPages(Placer& p, const LayoutMetrics& m) {
+    const int fw = m.fieldWidth;
+    for (const ParamColumn& column : parameterGrid()) {
+        const int x = gridColumn(m, column.which);
+        for (std::size_t k = 0; k < column.rows.size(); ++k) {
+            if (!column.rows[k]) continue;
+            const ParamCell& cell = *column.rows[k];
+            const int labelY = paramLabelY(static_cast<int>(k));
+            const int fieldY = labelY + paramFieldOffset;
+            p.place(cell.label, x, labelY, fw);
+            p.place(cell.field, x, fieldY, fw);
+            if (cell.mark) p.move(*cell.mark, x + fw + 4, fieldY + 8);
+        }
+    }
+    const Rect startTorqTime = p.at(C::Label_startTorqTime);
+    p.place(C::Label_startTorqTime, startTorqTime.x, startTorqTime.y, fw + 5);
+
+    // The preset field shares its cell with the button that applies it.
+    const Rect preset = p.at(C::Edit_preset);
+    const int presetWidth = (2 * fw) / 3 - 1;
+    p.set(C::Edit_preset, preset.x, preset.y, presetWidth, preset.height);
+    p.set(C::Button_Preset, m.margin + presetWidth + 2, preset.y, fw - presetWidth - 2,
+          preset.height);
+
+    for (C c : {C::Button_default, C::Button_defaultAdv}) p.place(c, m.col2 + fw / 2, 343, fw / 2);
+
+    // Page switch buttons along the top edge.
+    const int switchWidth = fw + 10;
+    for (C c : {C::Button_normal, C::Button_advanced_2}) p.set(c, m.margin, 4, switchWidth, 23);
+    for (C c : {C::Button_advanced, C::Button_normal_2, C::Button_extended})
+        p.set(c, m.col2 - 10, 4, switchWidth, 23);
+}
+
+void layoutDetailsPage(Placer& p, const LayoutMetrics& m) {
+    struct Row {
+        C text;
+        C mark;
+    };
+    // The first column lists Label7..Label16 and then Label39..Label43.
+    static constexpr std::array<Row, 15> alarms{{
+        {C::Label7, C::Circle7},   {C::Label8, C::Circle8},   {C::Label9, C::Circle9},
+        {C::Label10, C::Circle10}, {C::Label11, C::Circle11}, {C::Label12, C::Circle12},
+        {C::Label13, C::Circle13}, {C::Label14, C::Circle14}, {C::Label15, C::Circle15},
+        {C::Label16, C::Circle16}, {C::Label39, C::Circle39}, {C::Label40, C::Circle40},
+        {C::Label41, C::Circle41}, {C::Label42, C::Circle42}, {C::Label43, C::Circle43},
+    }};
+    static constexpr std::array<Row, 12> status{{
+        {C::Label17, C::Circle17}, {C::Label18, C::Circle18}, {C::Label19, C::Circle19},
+        {C::Label20, C::Circle20}, {C::Label21, C::Circle21}, {C::Label22, C::Circle22},
+        {C::Label23, C::Circle23}, {C::Label24, C::Circle24}, {C::Label25, C::Circle25},
+        {C::Label26, C::Circle26}, {C::Label27, C::Circle27}, {C::Label28, C::Circle28},
+    }};
+    static constexpr std::array<Row, 3> inputs{{
+        {C::Label29, C::Circle29}, {C::Label30, C::Circle30}, {C::Label31, C::Circle31},
+    }};
+
+    auto column = [&p](auto rows, int markX, int textX) {
+        int y = 36;
+        for (const Row& row : rows) {
+            p.move(row.text, textX, y);
+            p.move(row.mark, markX, y + 2);  // a 16 px mark centred on a 20 px line
+            y += 24;
+        }
+    };
+    column(alarms, m.margin, 2 * m.margin);
+    column(status, m.col1, m.col1 + m.margin);
+    column(inputs, m.col2, m.col2 + m.margin);
+
+    p.move(C::Label_alarms, 2 * m.margin, 6);
+    p.move(C::Label_statDetails, m.col1 + m.margin, 6);
+    p.moveX(C::Text_info, m.col2);
+}
+
+void layoutSchedulePage(Placer& p, const LayoutMetrics& m) {
+    const int row4 = m.gridFieldY[4];
+    const int right = m.layoutWidth - m.margin;
+    p.move(C::Switch_schedLoop, m.margin, row4);
+    p.move(C::Label_schedLoop, m.margin + 80, row4);
+    p.move(C::Button_clearSched, right - 320, row4);
+    p.move(C::Button_openSched, right - 200, row4);
+    p.move(C::Button_saveSched, right - 80, row4);
+    // Sized from the window itself, not from the grid's last large-enough width.
+    p.set(C::ProgressBar1, m.margin, 0, m.windowWidth - 2 * m.margin, 10);
+}
+
+void layoutFirmwarePage(Placer& p, const LayoutMetrics& m) {
+    const int u = m.windowHeight / 10;
+    p.move(C::Button_SelectFwFile, 0, 2 * u);
+    p.move(C::Label_FwFile, 64, 2 * u);
+    p.move(C::Button_bootMode, 0, 4 * u);
+    p.move(C::ProgressBar_Fw, 56, 6 * u);
+    p.move(C::Label_ResultFirmware, 72, 6 * u);
+    p.move(C::Button_ProgramFirmware, 0, 6 * u - 8);
+}
+
+}  // namespace
+
+void MainForm::FormResize() {
+    // No polling tick may write into fields while they move.
+    const bool polling = view.timerEnabled(TimerId::Timer1);
+    if (polling) view.setTimerEnabled(TimerId::Timer1, false);
+
+    metrics.windowWidth = view.clientWidth();
+    metrics.windowHeight = view.clientHeight();
+    if (computeMetrics()) layoutWindow();
+
+    if (polling) {
+        poll.pollSlot = 0;
+        view.setTimerEnabled(TimerId::Timer1, true);
+    }
+}
+
+bool MainForm::computeMetrics() {
+    LayoutMetrics& m = metrics;
+    bool changed = false;
+
+    // A direction below the design size keeps the grid of the last size that
+    // was large enough in it.
+    if (m.windowWidth >= designWidth) {
+        const int w = m.windowWidth;
+        m.layoutWidth = w;
+        m.margin = w / 24;
+        m.col1 = w / 24 + w / 3;
+        m.col2 = w / 24 + (2 * w) / 3;
+        m.comColumn = (w / 16) * 2;
+        m.jogColumn = w / 16 + w / 2;
+        m.statusX = m.col1 + m.margin;
+        m.statusWidth = w - m.margin - m.statusX;
+        m.fieldWidth = w / 4;
+        m.valueWidth = (m.fieldWidth / 4) * 5;
+        changed = true;
+    }
+
+    if (m.windowHeight >= designHeight) {
+        const int p = m.windowHeight - pageTop;
+        m.pageTop = pageTop;
+        m.pageHeight = p;
+        for (int r = 0; r < 5; ++r) {
+            const auto i = static_cast<std::size_t>(r);
+            m.gridLabelY[i] = p / 18 + 1 + (r * p) / 6;
+            m.gridFieldY[i] = p / 8 + (r * p) / 6;
+        }
+        m.mainLabelY[0] = p / 18 + 3;
+        m.mainLabelY[1] = p / 24 + m.gridLabelY[1];
+        for (std::size_t r = 2; r < 5; ++r) m.mainLabelY[r] = p / 12 + m.gridLabelY[r];
+        for (std::size_t r = 0; r < 5; ++r) m.mainFieldY[r] = m.mainLabelY[r] + 24;
+        m.statusHeight = m.mainFieldY[4] - m.mainFieldY[2] + 32;
+        changed = true;
+    }
+    return changed;
+}
+
+void MainForm::layoutWindow() {
+    const LayoutMetrics& m = metrics;
+    Placer p(view);
+
+    for (int code = page::connection; code <= page::extendedSetup; ++code)
+        p.set(pagePanel(code), 0, m.pageTop, m.layoutWidth, m.pageHeight);
+
+    layoutHeader(p, m);
+    layoutConnectionPage(p, m);
+    layoutMainPage(p, view, m);
+    layoutParameterPages(p, m);
+    layoutDetailsPage(p, m);
+    layoutSchedulePage(p, m);
+    PlaceScheduleButtons();
+    layoutFirmwarePage(p, m);
+}
+
+void MainForm::PlaceScheduleButtons() {
+    const LayoutMetrics& m = metrics;
+    Placer p(view);
+    const int fw = m.fieldWidth;
+    const auto& labelY = m.gridLabelY;
+    const auto& fieldY = m.gridFieldY;
+
+    // Step k takes column (k-1)/2; odd steps rows 0 and 1, even steps rows 2
+    // and 3: the target in the first row, the waiting time in the second.
+    for (std::size_t i = 0; i < scheduleSteps.size(); ++i) {
+        const ScheduleStep& step = scheduleSteps[i];
+        const int x = gridColumn(m, static_cast<int>(i / 2));
+        const std::size_t first = (i % 2) * 2;
+        p.place(step.targetLabel, x, labelY[first], fw);
+        p.place(step.target, x, fieldY[first], fw);
+        p.place(step.timeLabel, x, labelY[first + 1], fw);
+        p.place(step.time, x, fieldY[first + 1], fw);
+        p.move(step.mark, x + fw + 8, fieldY[first] + 8);
+    }
+
+    // The add/remove pair and the Start/Stop pair take the slot of the first
+    // step not shown. The editor counts 1..5 steps (six only come from a file,
+    // which leaves the count alone), so the count is held to that range here.
+    const int n = std::clamp(static_cast<int>(scheduleStepCount), 1, 5);
+    const int pitch = fieldY[1] - fieldY[0];
+    const int x = gridColumn(m, n / 2);
+    const std::size_t f = (n % 2 == 0) ? 0 : 2;
+    p.move(C::Button_schedStart, x, fieldY[f + 1] - 8);
+    p.move(C::Button_schedStop, x + pitch, fieldY[f + 1] - 8);
+    if (n == 1) {
+        // Nothing to remove: the two buttons swap places and the hidden
+        // remove button waits beside the add button.
+        p.move(C::Button_addSchedule, x, fieldY[f] - 8);
+        p.move(C::Button_removeSchedule, x + pitch, fieldY[f] - 8);
+    } else {
+        p.move(C::Button_removeSchedule, x, fieldY[f] - 8);
+        p.move(C::Button_addSchedule, x + pitch, fieldY[f] - 8);
+    }
+    view.setVisible(C::Button_removeSchedule, n > 1);
+    view.setVisible(C::Button_addSchedule, n < 5);
+}
+
+void MainForm::HideStepMarks() {
+    for (const ScheduleStep& step : scheduleSteps) view.setVisible(step.mark, false);
+}
+
+}  // namespace selvane::ui
