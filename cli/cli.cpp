@@ -6,6 +6,8 @@
 #include <ostream>
 
 #include "common/strict_int.h"
+#include "drive/identification.h"
+#include "i18n/texts.h"
 #include "modbus/result_text.h"
 #include "modbus/transaction.h"
 #include "serial/open_line.h"
@@ -24,6 +26,7 @@ constexpr CommandSpec kCommands[] = {
     {"read-input", 2, 2},
     {"write-single", 2, 2},
     {"write-multiple", 2, 1 + modbus::maxWriteCount},
+    {"identify", 0, 0},
 };
 
 const CommandSpec* findCommand(const std::string& name) {
@@ -95,6 +98,8 @@ std::string usage() {
            "  read-input START COUNT       read input registers (function 4)\n"
            "  write-single REGISTER VALUE  write one register (function 6)\n"
            "  write-multiple START VALUE...  write registers (function 16)\n"
+           "  identify                     identify the drive and print its information\n"
+           "                               (--lang en|it chooses the language)\n"
            "PORT is a device name (ttyUSB0) or a path; values are 0..65535.\n"
            "Defaults: 9600 baud, even parity, node 1. A read prints REGISTER VALUE lines.\n"
            "--repeat N runs the command N times and prints\n"
@@ -156,11 +161,36 @@ bool parseArguments(const std::vector<std::string>& argv, CliOptions& o, std::st
         if (!parseNumber(argv[i], 0, 65535, n)) return error = "not a value 0..65535: " + argv[i], false;
         o.args.push_back(n);
     }
+    if (o.command == "identify") {
+        if (o.port.empty()) return error = "--port is required", false;
+        return true;
+    }
     if ((o.command == "read-holding" || o.command == "read-input") &&
         (o.args[1] < 1 || o.args[1] > modbus::maxReadCount))
         return error = "COUNT is 1..125", false;
     if (o.port.empty()) return error = "--port is required", false;
     return true;
+}
+
+// Identifies the drive as the window does and prints its information text.
+int identify(serial::SerialLink& link, const CliOptions& o, std::ostream& out, std::ostream& err) {
+    drive::DriveLink driveLink(link);
+    driveLink.nodeId = o.node;
+    drive::DeviceIdentity identity;
+    drive::IdentifyObserver quiet;
+    const int32_t result = drive::identifyDrive(driveLink, identity, quiet);
+    if (result != 0) {
+        err << "identification failed: "
+            << (result == -1 ? std::string("the drive's gear ratio is not one its model has")
+                             : modbus::describeResult(result))
+            << " (result " << hex(result) << ")\n";
+        return 1;
+    }
+    const auto& labels = i18n::infoLabels(o.lang == "it" ? i18n::Language::Italian
+                                                         : i18n::Language::English);
+    out << drive::buildInfoText(identity, {labels.model, labels.gearRatio, labels.fieldbus}).text
+        << '\n';
+    return 0;
 }
 
 int run(const CliOptions& o, std::ostream& out, std::ostream& err) {
@@ -170,6 +200,7 @@ int run(const CliOptions& o, std::ostream& out, std::ostream& err) {
         err << "cannot open port " << o.port << " (" << serial::devicePathFor(o.port) << ")\n";
         return 1;
     }
+    if (o.command == "identify") return identify(link, o, out, err);
     std::vector<double> times;
     int ok = 0;
     for (int r = 0; r < o.repeat; ++r) {
