@@ -1,0 +1,73 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <optional>
+
+#include "sim/options.h"
+
+namespace selvane::sim {
+
+enum class RegisterKind { Holding, Input };
+
+// The 16-bit registers of one drive in one of the two layouts. Which addresses
+// exist is the layout: profile 1 holds holding registers 0..20 and 41..44 and
+// input registers 0..17; profile 0 holds holding registers 0..25 and 41..44 and
+// input registers 0..15; both hold holding registers 256..257 (the boot-mode
+// request). New files carry the drive's factory values.
+class RegisterFile {
+public:
+    explicit RegisterFile(int profile);
+
+    int profile() const { return profile_; }
+
+    // True when every register first..first+count-1 of the kind exists.
+    bool holds(RegisterKind kind, uint16_t first, uint16_t count) const;
+    // nullopt for an address the layout lacks.
+    std::optional<uint16_t> get(RegisterKind kind, uint16_t reg) const;
+    // False (and nothing stored) for an address the layout lacks.
+    bool set(RegisterKind kind, uint16_t reg, uint16_t value);
+
+    // Addresses of the identification registers in this layout.
+    uint16_t idWordRegister() const { return profile_ == 0 ? 15 : 17; }
+    uint16_t swVersionRegister() const { return profile_ == 0 ? 14 : 16; }
+    // The gear ratio exists in profile 0 only.
+    std::optional<uint16_t> gearRatioRegister() const {
+        return profile_ == 0 ? std::optional<uint16_t>(24) : std::nullopt;
+    }
+
+private:
+    std::map<uint16_t, uint16_t>& bank(RegisterKind kind) {
+        return kind == RegisterKind::Holding ? holding_ : input_;
+    }
+    const std::map<uint16_t, uint16_t>& bank(RegisterKind kind) const {
+        return kind == RegisterKind::Holding ? holding_ : input_;
+    }
+
+    int profile_;
+    std::map<uint16_t, uint16_t> holding_;
+    std::map<uint16_t, uint16_t> input_;
+};
+
+// The drive behind the registers. The Modbus side reads and writes the
+// register file and tells the drive about writes; the drive's own behaviour
+// (an axis that moves, a boot loader) belongs in the two hooks.
+class DriveModel {
+public:
+    // The layout, identification word, software version and gear ratio come
+    // from the options.
+    explicit DriveModel(const SimOptions& options);
+
+    RegisterFile& registers() { return registers_; }
+    const RegisterFile& registers() const { return registers_; }
+
+    // Called once per register after a write request has stored all of its
+    // registers, so a 32-bit pair is complete when either half is reported.
+    void onHoldingWritten(uint16_t reg);
+    // Advances the drive's own behaviour by the time since the last call.
+    void tick(uint32_t elapsedMs);
+
+private:
+    RegisterFile registers_;
+};
+
+}  // namespace selvane::sim

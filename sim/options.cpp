@@ -1,0 +1,197 @@
+#include "sim/options.h"
+
+#include <array>
+#include <utility>
+
+#include "common/strict_int.h"
+
+namespace selvane::sim {
+namespace {
+
+constexpr std::array<std::pair<std::string_view, Fault>, 9> kFaultNames = {{
+    {"silent", Fault::Silent},
+    {"wrong-address", Fault::WrongAddress},
+    {"bad-crc-low", Fault::BadCrcLow},
+    {"bad-crc-both", Fault::BadCrcBoth},
+    {"extra-byte", Fault::ExtraByte},
+    {"split", Fault::Split},
+    {"late", Fault::Late},
+    {"exception", Fault::Exception},
+    {"hangup", Fault::Hangup},
+}};
+
+// One to four hexadecimal digits, with or without a leading 0x.
+std::optional<uint16_t> parseHex16(std::string_view text) {
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
+    if (text.empty() || text.size() > 4) return std::nullopt;
+    unsigned value = 0;
+    for (const char c : text) {
+        unsigned digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<unsigned>(c - '0');
+        } else if (c >= 'a' && c <= 'f') {
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        } else if (c >= 'A' && c <= 'F') {
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        } else {
+            return std::nullopt;
+        }
+        value = value * 16 + digit;
+    }
+    return static_cast<uint16_t>(value);
+}
+
+std::optional<int32_t> parseDecimalIn(std::string_view text, int32_t low, int32_t high) {
+    const std::optional<int32_t> v = tryParseInt(text);
+    if (!v || *v < low || *v > high) return std::nullopt;
+    return v;
+}
+
+void setError(std::string* error, std::string text) {
+    if (error) *error = std::move(text);
+}
+
+// Applies one option with its value; returns false with *error filled when the
+// value does not fit.
+bool applyOption(std::string_view name, std::string_view value, SimOptions& o, std::string* error) {
+    const auto bad = [&](std::string_view expected) {
+        setError(error, "invalid value '" + std::string(value) + "' for --" + std::string(name) +
+                            " (expected " + std::string(expected) + ")");
+        return false;
+    };
+    if (name == "profile") {
+        const auto v = parseDecimalIn(value, 0, 1);
+        if (!v) return bad("0 or 1");
+        o.profile = *v;
+    } else if (name == "id-word") {
+        const auto v = parseHex16(value);
+        if (!v) return bad("a hexadecimal word such as 0x3032");
+        o.idWord = *v;
+    } else if (name == "sw-version") {
+        const auto v = parseHex16(value);
+        if (!v) return bad("a hexadecimal word such as 0x0105");
+        o.swVersion = *v;
+    } else if (name == "gear-ratio") {
+        const auto v = parseDecimalIn(value, 0, 65535);
+        if (!v) return bad("0..65535");
+        o.gearRatio = static_cast<uint16_t>(*v);
+    } else if (name == "node") {
+        const auto v = parseDecimalIn(value, 1, 247);
+        if (!v) return bad("1..247");
+        o.node = static_cast<uint8_t>(*v);
+    } else if (name == "baud") {
+        const auto v = tryParseInt(value);
+        if (!v || (*v != 9600 && *v != 19200)) return bad("9600 or 19200");
+        o.baud = static_cast<uint32_t>(*v);
+    } else if (name == "parity") {
+        if (value == "none") {
+            o.parity = Parity::None;
+        } else if (value == "odd") {
+            o.parity = Parity::Odd;
+        } else if (value == "even") {
+            o.parity = Parity::Even;
+        } else {
+            return bad("none, odd or even");
+        }
+    } else if (name == "link") {
+        if (value.empty()) return bad("a path");
+        o.linkPath = std::string(value);
+    } else if (name == "fault") {
+        std::string why;
+        const auto v = parseFaults(value, &why);
+        if (!v) {
+            setError(error, "--fault: " + why);
+            return false;
+        }
+        o.faults = *v;
+    } else {
+        setError(error, "unknown option --" + std::string(name));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<uint16_t> parseFaults(std::string_view list, std::string* error) {
+    uint16_t mask = 0;
+    if (list.empty()) return mask;
+    while (true) {
+        const std::size_t comma = list.find(',');
+        const std::string_view item = list.substr(0, comma);
+        bool known = false;
+        for (const auto& [name, fault] : kFaultNames) {
+            if (item == name) {
+                mask = static_cast<uint16_t>(mask | faultBit(fault));
+                known = true;
+            }
+        }
+        if (!known) {
+            std::string names;
+            for (const auto& entry : kFaultNames) names += (names.empty() ? "" : ", ") + std::string(entry.first);
+            setError(error, "unknown fault '" + std::string(item) + "' (known: " + names + ")");
+            return std::nullopt;
+        }
+        if (comma == std::string_view::npos) return mask;
+        list.remove_prefix(comma + 1);
+    }
+}
+
+uint16_t defaultIdWord(int profile) { return profile == 0 ? 0x0102 : 0x3032; }
+
+ParseResult parseSimArguments(int argc, const char* const* argv, SimOptions& options,
+                              std::string* error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") return ParseResult::Help;
+        if (arg.size() < 3 || arg.substr(0, 2) != "--") {
+            setError(error, "unexpected argument '" + std::string(arg) + "'");
+            return ParseResult::Error;
+        }
+        arg.remove_prefix(2);
+        std::string_view name = arg;
+        std::string_view value;
+        if (const std::size_t eq = arg.find('='); eq != std::string_view::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+        } else {
+            if (i + 1 >= argc) {
+                setError(error, "option --" + std::string(name) + " needs a value");
+                return ParseResult::Error;
+            }
+            value = argv[++i];
+        }
+        if (!applyOption(name, value, options, error)) return ParseResult::Error;
+    }
+    return ParseResult::Run;
+}
+
+std::string simUsage(std::string_view program) {
+    std::string text = "Usage: " + std::string(program) + " [options]\n";
+    text +=
+        "Plays a Selvane positioning drive (Modbus RTU slave) on a pseudo-terminal.\n"
+        "The first line printed is the port to open; runs until SIGINT or SIGTERM.\n"
+        "\n"
+        "  --profile 0|1        register layout (default 1)\n"
+        "  --id-word HEX        identification word (default 0x3032 in profile 1,\n"
+        "                       0x0102 in profile 0)\n"
+        "  --sw-version HEX     software version word, major.minor (default 0x0105)\n"
+        "  --gear-ratio N       gear ratio, holding register 24 of profile 0 (default 47)\n"
+        "  --node N             Modbus address 1..247 (default 1)\n"
+        "  --baud 9600|19200    line speed (default 9600)\n"
+        "  --parity none|odd|even  parity (default even)\n"
+        "  --link PATH          also make PATH a symlink to the port (removed on exit)\n"
+        "  --fault LIST         misbehave, comma separated: silent, wrong-address,\n"
+        "                       bad-crc-low, bad-crc-both, extra-byte, split, late,\n"
+        "                       exception, hangup\n"
+        "  --help               this text\n"
+        "\n"
+        "The drive answers only while the port is set to its speed and parity.\n"
+        "A Linux pseudo-terminal keeps the speed and the odd-parity flag that the\n"
+        "application sets but clears the parity-enable flag, so only odd parity can\n"
+        "be told from the rest: a drive set to odd answers only a port set to odd;\n"
+        "a drive set to none or even answers a port set to none or even alike.\n";
+    return text;
+}
+
+}  // namespace selvane::sim

@@ -1,0 +1,63 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace selvane::sim {
+
+// Parity the simulated drive is configured for. A Linux pseudo-terminal keeps
+// the odd-parity flag an application sets but clears the parity-enable flag,
+// so on the line the drive can only tell odd parity from the rest.
+enum class Parity { None, Odd, Even };
+
+// Misbehaviours the drive shows on request, as bits of one mask. Each applies
+// to every reply while it is set.
+enum class Fault : uint16_t {
+    Silent = 1,         // no reply at all; the request is not carried out
+    WrongAddress = 2,   // the reply carries address node + 1 (with a CRC that fits it)
+    BadCrcLow = 4,      // the CRC low byte is wrong, the high byte right
+    BadCrcBoth = 8,     // both CRC bytes wrong
+    ExtraByte = 16,     // a correct reply followed by one extra byte
+    Split = 32,         // the reply goes out in pieces ~15 ms apart, inside the 100 ms window
+    Late = 64,          // the first reply byte goes out ~130 ms after the request
+    Exception = 128,    // every request answered with exception 4 (server failure)
+    Hangup = 256,       // at the next request the drive drops the line and stops serving
+};
+
+constexpr uint16_t faultBit(Fault f) { return static_cast<uint16_t>(f); }
+
+// "silent,split" -> Silent | Split. An empty text is no fault. On an unknown
+// name returns nullopt and says why in *error.
+std::optional<uint16_t> parseFaults(std::string_view list, std::string* error);
+
+struct SimOptions {
+    int profile = 1;                  // register layout: 1 or 0
+    std::optional<uint16_t> idWord;   // identification word; by default the profile's own
+    uint16_t swVersion = 0x0105;      // high byte major, low byte minor
+    uint16_t gearRatio = 47;          // holding register 24, profile 0 only
+    uint8_t node = 1;                 // Modbus address, 1..247
+    uint32_t baud = 9600;             // 9600 or 19200
+    Parity parity = Parity::Even;
+    std::string linkPath;             // when set: a symlink to the port, removed at stop
+    uint16_t faults = 0;              // Fault bits set from the start
+    int replyDelayMs = 1;             // pause between the end of a request and its reply
+};
+
+// The identification word a drive of the given profile reports by default:
+// profile 1: 0x3032 (model class 3, gear code 3, hardware 2);
+// profile 0: 0x0102 (model 0, interface 1, hardware 2).
+uint16_t defaultIdWord(int profile);
+
+enum class ParseResult { Run, Help, Error };
+
+// Reads the command-line options of the simulated drive (argv[0] is the
+// program name and is skipped). Options take their value as the next argument
+// or after '='. On Error, *error says what is wrong.
+ParseResult parseSimArguments(int argc, const char* const* argv, SimOptions& options,
+                              std::string* error);
+
+// The text printed for --help and, after an error, on stderr.
+std::string simUsage(std::string_view program);
+
+}  // namespace selvane::sim

@@ -1,0 +1,347 @@
+#include "sim/simulated_drive.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "sim/rtu_slave.h"
+
+namespace selvane::sim {
+namespace {
+
+using namespace std::chrono_literals;
+
+// While idle the worker wakes this often to let the drive's own behaviour run.
+constexpr auto kTickPeriod = 10ms;
+// A request of an unknown function ends with this much line silence (about
+// 3.5 characters at 9600 baud, rounded up).
+constexpr auto kFrameSilence = 5ms;
+// A partial request of a known function that stops this long is dropped, so
+// the next request starts clean.
+constexpr auto kAbandonPartial = 50ms;
+// Faults: the late reply's first byte comes 130 ms after the request, past the
+// master's 100 ms reply window; a split reply goes out as 3 bytes, the middle,
+// and the 2 CRC bytes, 15 ms apart: 1 ms + 2 x 15 ms stays well inside 100 ms.
+constexpr auto kLateReply = 130ms;
+constexpr auto kSplitGap = 15ms;
+constexpr std::size_t kSplitFirstPiece = 3;
+// A reply that cannot be written in this time (nobody reads the port) is lost.
+constexpr auto kWriteTimeout = 1000ms;
+
+std::optional<speed_t> speedFor(uint32_t baud) {
+    switch (baud) {
+        case 9600:
+            return B9600;
+        case 19200:
+            return B19200;
+        default:
+            return std::nullopt;
+    }
+}
+
+int pollTimeoutMs(std::chrono::steady_clock::duration left) {
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    return static_cast<int>(std::clamp<long long>(ms, 0, 60000));
+}
+
+std::string errnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+}  // namespace
+
+SimulatedDrive::SimulatedDrive(SimOptions options)
+    : options_(std::move(options)), model_(options_), faults_(options_.faults) {}
+
+SimulatedDrive::~SimulatedDrive() { stop(); }
+
+bool SimulatedDrive::start(std::string* error) {
+    const auto fail = [&](std::string text) {
+        if (error) *error = std::move(text);
+        closeLine();
+        return false;
+    };
+    if (worker_.joinable() || master_ >= 0) return fail("already started");
+    const std::optional<speed_t> speed = speedFor(options_.baud);
+    if (!speed) return fail("unsupported baud rate " + std::to_string(options_.baud));
+
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0) return fail(errnoText("posix_openpt"));
+    if (grantpt(master_) != 0) return fail(errnoText("grantpt"));
+    if (unlockpt(master_) != 0) return fail(errnoText("unlockpt"));
+    char name[128] = {};
+    if (ptsname_r(master_, name, sizeof name) != 0) return fail(errnoText("ptsname_r"));
+    slavePath_ = name;
+
+    slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave_ < 0) return fail(errnoText(name));
+    termios t{};
+    if (tcgetattr(slave_, &t) != 0) return fail(errnoText("tcgetattr"));
+    cfmakeraw(&t);
+    cfsetspeed(&t, *speed);
+    t.c_cflag |= CLOCAL | CREAD;
+    if (options_.parity != Parity::None) t.c_cflag |= PARENB;
+    if (options_.parity == Parity::Odd) t.c_cflag |= PARODD;
+    // The pseudo-terminal drops PARENB, and glibc then reports EINVAL when
+    // nothing else changed; what counts is that the speed was taken.
+    const int setResult = tcsetattr(slave_, TCSANOW, &t);
+    const std::string setError = errnoText("tcsetattr");
+    termios now{};
+    if (tcgetattr(slave_, &now) != 0 || cfgetospeed(&now) != *speed) {
+        return fail(setResult != 0 ? setError : "the line speed was not taken");
+    }
+
+    const int flags = fcntl(master_, F_GETFL);
+    if (flags < 0 || fcntl(master_, F_SETFL, flags | O_NONBLOCK) != 0) return fail(errnoText("fcntl"));
+    wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake_ < 0) return fail(errnoText("eventfd"));
+
+    portPath_ = slavePath_;
+    if (!options_.linkPath.empty()) {
+        struct stat st {};
+        if (lstat(options_.linkPath.c_str(), &st) == 0) {
+            // A link left behind by an earlier run is replaced; anything else is kept.
+            if (!S_ISLNK(st.st_mode)) return fail(options_.linkPath + " exists and is not a symlink");
+            if (unlink(options_.linkPath.c_str()) != 0) return fail(errnoText(options_.linkPath.c_str()));
+        }
+        if (symlink(slavePath_.c_str(), options_.linkPath.c_str()) != 0) {
+            return fail(errnoText(options_.linkPath.c_str()));
+        }
+        linkMade_ = true;
+        portPath_ = options_.linkPath;
+    }
+
+    serving_.store(true);
+    worker_ = std::thread([this] { run(); });
+    return true;
+}
+
+void SimulatedDrive::stop() {
+    if (worker_.joinable()) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(wake_, &one, sizeof one);
+        worker_.join();
+    }
+    closeLine();
+}
+
+void SimulatedDrive::closeLine() {
+    serving_.store(false);
+    for (int* fd : {&master_, &slave_, &wake_}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
+    }
+    if (linkMade_) {
+        ::unlink(options_.linkPath.c_str());
+        linkMade_ = false;
+    }
+}
+
+std::optional<uint16_t> SimulatedDrive::holding(uint16_t reg) const {
+    const std::lock_guard lock(modelMutex_);
+    return model_.registers().get(RegisterKind::Holding, reg);
+}
+
+bool SimulatedDrive::setHolding(uint16_t reg, uint16_t value) {
+    const std::lock_guard lock(modelMutex_);
+    return model_.registers().set(RegisterKind::Holding, reg, value);
+}
+
+std::optional<uint16_t> SimulatedDrive::input(uint16_t reg) const {
+    const std::lock_guard lock(modelMutex_);
+    return model_.registers().get(RegisterKind::Input, reg);
+}
+
+bool SimulatedDrive::setInput(uint16_t reg, uint16_t value) {
+    const std::lock_guard lock(modelMutex_);
+    return model_.registers().set(RegisterKind::Input, reg, value);
+}
+
+void SimulatedDrive::run() {
+    Clock::time_point lastTick = Clock::now();
+    while (true) {
+        auto wait = Clock::duration(kTickPeriod);
+        if (!rx_.empty()) {
+            const bool unknown = scanRequest(rx_).state == RequestScan::State::UnknownFunction;
+            wait = std::min(wait, lastByte_ + (unknown ? kFrameSilence : kAbandonPartial) - Clock::now());
+        }
+        pollfd fds[2] = {{master_, POLLIN, 0}, {wake_, POLLIN, 0}};
+        const int n = ::poll(fds, 2, pollTimeoutMs(wait));
+        if (n < 0 && errno != EINTR) break;
+        if (fds[1].revents != 0) break;
+        if ((fds[0].revents & POLLIN) != 0) {
+            readPending();
+        } else if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            break;
+        }
+
+        const Clock::time_point now = Clock::now();
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastTick);
+        if (elapsed.count() > 0) {
+            const std::lock_guard lock(modelMutex_);
+            model_.tick(static_cast<uint32_t>(elapsed.count()));
+            lastTick += elapsed;
+        }
+        if (!serveFrames()) break;
+    }
+    serving_.store(false);
+}
+
+// Takes the complete frames out of the receive buffer and handles them.
+// Returns false when the worker must end.
+bool SimulatedDrive::serveFrames() {
+    while (!rx_.empty()) {
+        const RequestScan scan = scanRequest(rx_);
+        const auto quiet = Clock::now() - lastByte_;
+        std::vector<uint8_t> frame;
+        if (scan.state == RequestScan::State::Complete) {
+            frame.assign(rx_.begin(), rx_.begin() + static_cast<std::ptrdiff_t>(scan.length));
+            rx_.erase(rx_.begin(), rx_.begin() + static_cast<std::ptrdiff_t>(scan.length));
+        } else if (scan.state == RequestScan::State::UnknownFunction && quiet >= kFrameSilence) {
+            frame.swap(rx_);
+        } else {
+            if (quiet >= kAbandonPartial) rx_.clear();
+            return true;
+        }
+        if (!handleFrame(frame)) return false;
+    }
+    return true;
+}
+
+bool SimulatedDrive::handleFrame(std::span<const uint8_t> frame) {
+    const Clock::time_point requestEnd = lastByte_;
+    // At another speed or parity the drive would only receive garbage.
+    if (!lineMatches()) {
+        ++ignored_;
+        return true;
+    }
+    if (!crcMatches(frame)) {
+        ++badCrc_;
+        return true;
+    }
+    if (frame[0] != options_.node) {
+        ++ignored_;
+        return true;
+    }
+    const uint16_t faults = faults_.load();
+    if ((faults & faultBit(Fault::Hangup)) != 0) {
+        hangUp();
+        return false;
+    }
+    if ((faults & faultBit(Fault::Silent)) != 0) {
+        ++ignored_;
+        return true;
+    }
+    std::vector<uint8_t> reply;
+    {
+        const std::lock_guard lock(modelMutex_);
+        reply = replyTo(model_, frame, faults);
+    }
+    return sendReply(reply, faults, requestEnd);
+}
+
+// Writes the reply with the timing the faults ask for, watching the line for
+// the start of a further request meanwhile.
+bool SimulatedDrive::sendReply(const std::vector<uint8_t>& reply, uint16_t faults,
+                               Clock::time_point requestEnd) {
+    // Bytes already waiting behind this request arrived before its reply.
+    bool overlap = !rx_.empty();
+    const bool late = (faults & faultBit(Fault::Late)) != 0;
+    const auto firstByteAt =
+        requestEnd + (late ? Clock::duration(kLateReply) : Clock::duration(std::chrono::milliseconds(options_.replyDelayMs)));
+    if (!waitUntil(firstByteAt, overlap)) return false;
+
+    std::vector<std::span<const uint8_t>> pieces;
+    const std::span<const uint8_t> all(reply);
+    if ((faults & faultBit(Fault::Split)) != 0 && all.size() > kSplitFirstPiece + 2) {
+        pieces = {all.first(kSplitFirstPiece), all.subspan(kSplitFirstPiece, all.size() - kSplitFirstPiece - 2),
+                  all.last(2)};
+    } else {
+        pieces = {all};
+    }
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0 && !waitUntil(Clock::now() + kSplitGap, overlap)) return false;
+        if (i + 1 == pieces.size()) {
+            // Count before the last bytes go out, so whoever has read the
+            // whole reply also sees the counters.
+            if (readPending() > 0) overlap = true;
+            if (overlap) ++overlaps_;
+            ++answered_;
+        }
+        if (!writeAll(pieces[i])) return false;
+    }
+    return true;
+}
+
+bool SimulatedDrive::lineMatches() const {
+    termios t{};
+    if (tcgetattr(slave_, &t) != 0) return false;
+    if (cfgetospeed(&t) != speedFor(options_.baud)) return false;
+    const bool odd = (t.c_cflag & PARODD) != 0;
+    return options_.parity == Parity::Odd ? odd : !odd;
+}
+
+// Moves whatever the master side holds into the receive buffer; returns the
+// number of bytes read.
+std::size_t SimulatedDrive::readPending() {
+    std::size_t total = 0;
+    uint8_t buffer[256];
+    while (true) {
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n <= 0) break;
+        rx_.insert(rx_.end(), buffer, buffer + n);
+        total += static_cast<std::size_t>(n);
+    }
+    if (total > 0) lastByte_ = Clock::now();
+    return total;
+}
+
+// Waits until the deadline while reading what arrives; sets byteArrived when
+// anything does. Returns false when stop() was called.
+bool SimulatedDrive::waitUntil(Clock::time_point deadline, bool& byteArrived) {
+    while (true) {
+        const auto left = deadline - Clock::now();
+        if (left <= Clock::duration::zero()) return true;
+        pollfd fds[2] = {{master_, POLLIN, 0}, {wake_, POLLIN, 0}};
+        const int n = ::poll(fds, 2, pollTimeoutMs(left));
+        if (n < 0 && errno != EINTR) return true;
+        if (fds[1].revents != 0) return false;
+        if ((fds[0].revents & POLLIN) != 0 && readPending() > 0) byteArrived = true;
+    }
+}
+
+// Returns false when stop() was called; a reply that cannot be written is lost.
+bool SimulatedDrive::writeAll(std::span<const uint8_t> bytes) {
+    const Clock::time_point deadline = Clock::now() + kWriteTimeout;
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes = bytes.subspan(static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR) return true;
+        const auto left = deadline - Clock::now();
+        if (left <= Clock::duration::zero()) return true;
+        pollfd fds[2] = {{master_, POLLOUT, 0}, {wake_, POLLIN, 0}};
+        if (::poll(fds, 2, pollTimeoutMs(left)) > 0 && fds[1].revents != 0) return false;
+    }
+    return true;
+}
+
+// Drops the line as a drive whose cable is pulled: the application's port
+// sees a hang-up.
+void SimulatedDrive::hangUp() {
+    ::close(master_);
+    ::close(slave_);
+    master_ = -1;
+    slave_ = -1;
+    serving_.store(false);
+}
+
+}  // namespace selvane::sim

@@ -1,0 +1,102 @@
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/drive_model.h"
+#include "sim/options.h"
+
+namespace selvane::sim {
+
+// A drive on a pseudo-terminal. The application opens portPath() like any
+// serial port; a worker thread reads the requests arriving on the master side
+// and answers them as the drive would. The simulator also keeps a handle of
+// its own on the slave side: the master then never sees a hang-up when the
+// application closes and reopens the port, and the line settings the
+// application makes can be read back.
+class SimulatedDrive {
+public:
+    explicit SimulatedDrive(SimOptions options);
+    ~SimulatedDrive();  // stops and joins
+    SimulatedDrive(const SimulatedDrive&) = delete;
+    SimulatedDrive& operator=(const SimulatedDrive&) = delete;
+
+    // Opens the pseudo-terminal, makes the --link symlink and starts serving.
+    bool start(std::string* error);
+    // Stops serving, closes the line and removes the symlink. Idempotent.
+    void stop();
+    // True from start() until stop() or a hang-up.
+    bool serving() const { return serving_.load(); }
+
+    // The path the application opens: the link when one was asked for, else
+    // the slave device (/dev/pts/N).
+    const std::string& portPath() const { return portPath_; }
+    const std::string& slavePath() const { return slavePath_; }
+
+    // Fault bits (see Fault); take effect from the next request.
+    void setFaults(uint16_t faults) { faults_.store(faults); }
+    uint16_t faults() const { return faults_.load(); }
+
+    // Register access for tests and demonstrations; nullopt / false for an
+    // address the layout lacks.
+    std::optional<uint16_t> holding(uint16_t reg) const;
+    bool setHolding(uint16_t reg, uint16_t value);
+    std::optional<uint16_t> input(uint16_t reg) const;
+    bool setInput(uint16_t reg, uint16_t value);
+
+    // Requests answered (counted just before the last reply byte is written).
+    int requestsAnswered() const { return answered_.load(); }
+    // Frames dropped because their CRC was wrong.
+    int badCrcFrames() const { return badCrc_.load(); }
+    // Frames consumed without a reply: another address, a line not set to the
+    // drive's speed and parity, or the silent fault.
+    int framesIgnored() const { return ignored_.load(); }
+    // Requests during whose handling (from the end of the request until its
+    // reply was written) a byte of a further request arrived. A master that
+    // waits for each reply never causes one, unless the reply came too late.
+    int overlaps() const { return overlaps_.load(); }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void run();
+    bool serveFrames();
+    bool handleFrame(std::span<const uint8_t> frame);
+    bool sendReply(const std::vector<uint8_t>& reply, uint16_t faults, Clock::time_point requestEnd);
+    bool lineMatches() const;
+    std::size_t readPending();
+    bool waitUntil(Clock::time_point deadline, bool& byteArrived);
+    bool writeAll(std::span<const uint8_t> bytes);
+    void hangUp();
+    void closeLine();
+
+    const SimOptions options_;
+    mutable std::mutex modelMutex_;
+    DriveModel model_;
+    std::atomic<uint16_t> faults_;
+    std::atomic<int> answered_{0};
+    std::atomic<int> badCrc_{0};
+    std::atomic<int> ignored_{0};
+    std::atomic<int> overlaps_{0};
+    std::atomic<bool> serving_{false};
+
+    int master_ = -1;
+    int slave_ = -1;
+    int wake_ = -1;  // eventfd: readable once stop() asks the worker to end
+    std::string slavePath_;
+    std::string portPath_;
+    bool linkMade_ = false;
+    std::thread worker_;
+
+    // Worker thread only.
+    std::vector<uint8_t> rx_;
+    Clock::time_point lastByte_;
+};
+
+}  // namespace selvane::sim
