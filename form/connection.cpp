@@ -108,6 +108,22 @@ int32_t MainForm::validateNodeId() {
 }
 
 void MainForm::Button_enterCOMClick() {
+    // The search lets the interface process its events between attempts; a
+    // second press meanwhile would start a search inside the search.
+    if (connection.searchRunning) return;
+    connection.searchRunning = true;
+    view.setEnabled(C::Button_enterCOM, false);
+    struct EndOfSearch {
+        MainForm& form;
+        ~EndOfSearch() {
+            form.connection.searchRunning = false;
+            form.view.setEnabled(C::Button_enterCOM, true);
+        }
+    } endOfSearch{*this};
+    searchDrive();
+}
+
+void MainForm::searchDrive() {
     // Tries every baud rate and parity in turn: three parities per baud rate,
     // two baud rates, so a failed search leaves both selectors where it found
     // them and a successful one shows the settings that worked.

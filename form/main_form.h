@@ -70,6 +70,7 @@ struct ConnectionState {
     int32_t parityIndex = 0;
     uint8_t connectFailed = 0;
     std::vector<std::string> portList;
+    bool searchRunning = false;
 };
 
 // Lost-drive bookkeeping of the polling.
@@ -181,6 +182,7 @@ private:
     void showGearRatio(const std::string& text) override;
     void profileApplied() override;
     void showHint(Control button, Control caption, int shift);
+    void searchDrive();
 
     PortEnumerator ports_;
 };

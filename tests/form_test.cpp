@@ -26,8 +26,10 @@ public:
     }
     bool write(serial::Handle, const uint8_t*, uint32_t n, uint32_t& written) override {
         written = n;
+        ++frames;
         return true;
     }
+    int frames = 0;
 };
 
 TEST(StartUp, ConnectionPageWithTimersOffAndInputRules) {
@@ -225,6 +227,26 @@ TEST(Reconnect, SuccessAfterFailuresRestoresTheInterval) {
     EXPECT_EQ(f.view.timerInterval(TimerId::Timer1), 50);
     EXPECT_FALSE(f.view.visible(C::Label_connectionError));
     EXPECT_EQ(f.view.text(C::Text_infoShort), "Model       : MOD-B");
+}
+
+TEST(Connection, APressDuringTheSearchStartsNoSecondSearch) {
+    DeadLineDriver dead;
+    FormFixture f({"ttyDead"}, &dead);
+    f.form.FormCreate(1033);
+    int pressesDuringSearch = 0;
+    f.view.onProcessEvents = [&] {
+        EXPECT_FALSE(f.view.enabled(C::Button_enterCOM));
+        ++pressesDuringSearch;
+        f.form.Button_enterCOMClick();
+    };
+    f.form.Button_enterCOMClick();
+    f.view.onProcessEvents = nullptr;
+    EXPECT_GT(pressesDuringSearch, 0);
+    EXPECT_EQ(dead.frames, 12);  // six attempts, two probes each
+    EXPECT_EQ(f.view.text(C::ComboEdit_baudRate), "9600");
+    EXPECT_EQ(f.view.text(C::ComboEdit_parityBit), "EVEN");
+    EXPECT_TRUE(f.view.enabled(C::Button_enterCOM));
+    EXPECT_EQ(f.form.connection.connectFailed, 1);
 }
 
 TEST(Timers, AlarmBannerBlinks) {

@@ -82,7 +82,10 @@ bool MemoryView::timerEnabled(TimerId t) const { return timers_[at(t)].enabled; 
 void MemoryView::setTimerEnabled(TimerId t, bool on) { timers_[at(t)].enabled = on; }
 int MemoryView::timerInterval(TimerId t) const { return timers_[at(t)].interval; }
 void MemoryView::setTimerInterval(TimerId t, int ms) { timers_[at(t)].interval = ms; }
-void MemoryView::processEvents() { ++processEventsCalls; }
+void MemoryView::processEvents() {
+    ++processEventsCalls;
+    if (onProcessEvents) onProcessEvents();
+}
 
 void MemoryView::post(std::function<void()> fn) {
     std::lock_guard lock(postedMutex_);

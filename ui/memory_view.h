@@ -60,6 +60,9 @@ public:
     std::vector<std::string> errors;
     std::vector<std::string> openedUrls;
     int processEventsCalls = 0;
+    // Runs whenever the logic lets the interface process its events: a test
+    // plays the user acting meanwhile.
+    std::function<void()> onProcessEvents;
 
 private:
     struct State {
