@@ -1,0 +1,102 @@
+#include "app/options.h"
+
+#include <vector>
+
+namespace selvane::app {
+namespace {
+
+bool isHelp(std::string_view a) { return a == "--help" || a == "-h"; }
+
+// "--name value" or "--name=value"; advances i past the value.
+bool takeValue(int argc, const char* const* argv, int& i, std::string_view name,
+               std::string& value, bool& missing) {
+    const std::string_view a = argv[i];
+    missing = false;
+    if (a == name) {
+        if (i + 1 >= argc) {
+            missing = true;
+            return true;
+        }
+        value = argv[++i];
+        return true;
+    }
+    if (a.size() > name.size() && a.substr(0, name.size()) == name && a[name.size()] == '=') {
+        value = std::string(a.substr(name.size() + 1));
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+AppParse helpRequested(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--simulate") {
+            for (int j = i + 1; j < argc; ++j)
+                if (isHelp(argv[j])) return AppParse::SimulatorHelp;
+            return AppParse::Run;
+        }
+        if (isHelp(a)) return AppParse::Help;
+    }
+    return AppParse::Run;
+}
+
+AppParse parseAppArguments(int argc, const char* const* argv, const char* webSiteFromEnv,
+                           AppOptions& options, std::string* error) {
+    bool webSiteGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        bool missing = false;
+        if (isHelp(a)) return AppParse::Help;
+        if (a == "--simulate") {
+            options.simulate = true;
+            // The simulator's parser skips its argv[0]: hand it "--simulate" there.
+            std::vector<const char*> rest(argv + i, argv + argc);
+            switch (sim::parseSimArguments(static_cast<int>(rest.size()), rest.data(),
+                                           options.simOptions, error)) {
+                case sim::ParseResult::Help: return AppParse::SimulatorHelp;
+                case sim::ParseResult::Error: return AppParse::Error;
+                case sim::ParseResult::Run: break;
+            }
+            break;
+        }
+        if (takeValue(argc, argv, i, "--web-site", options.webSite, missing)) {
+            webSiteGiven = true;
+        } else if (!takeValue(argc, argv, i, "--screenshots", options.screenshotDir, missing)) {
+            if (error) *error = "unknown option '" + std::string(a) + "'";
+            return AppParse::Error;
+        }
+        if (missing) {
+            if (error) *error = "option '" + std::string(a) + "' needs a value";
+            return AppParse::Error;
+        }
+    }
+    if (!webSiteGiven && webSiteFromEnv != nullptr) options.webSite = webSiteFromEnv;
+    return AppParse::Run;
+}
+
+std::string appUsage(std::string_view program) {
+    std::string u = "Usage: ";
+    u += program;
+    u += " [--web-site URL] [--screenshots DIR] [--help] [--simulate [SIMULATOR OPTIONS]]\n"
+         "\n"
+         "Commissioning of one Selvane positioning drive over a serial line (Modbus RTU).\n"
+         "\n"
+         "  --web-site URL      address the logo opens (default: the environment variable\n"
+         "                      SELVANE_WEB_SITE, else the maker's site)\n"
+         "  --screenshots DIR   render each of the eight pages to DIR/page-N-NAME.png and\n"
+         "                      exit; connects to a simulated drive first (started with\n"
+         "                      default options unless --simulate is given). Needs no\n"
+         "                      display: run with -platform offscreen\n"
+         "  --simulate ...      start a simulated drive on a pseudo-terminal inside the\n"
+         "                      program; its port is listed first and selected. Every\n"
+         "                      argument after --simulate is a simulator option (the same\n"
+         "                      as selvane-sim's; see --simulate --help)\n"
+         "  --help              this text\n"
+         "\n"
+         "Qt's own options (-platform NAME, -style NAME, ...) are accepted as well.\n";
+    return u;
+}
+
+}  // namespace selvane::app

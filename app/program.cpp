@@ -1,0 +1,150 @@
+#include "app/program.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QSerialPortInfo>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <memory>
+
+#include "app/options.h"
+#include "app/style.h"
+#include "app/tform1.h"
+#include "form/main_form.h"
+#include "sim/simulated_drive.h"
+
+namespace selvane::app {
+
+std::vector<std::string> systemSerialPorts() {
+    std::vector<std::string> names;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        names.push_back(info.portName().toStdString());
+    return names;
+}
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() >= limit.count()) return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+void settle(std::chrono::milliseconds time) {
+    waitUntil([] { return false; }, time);
+}
+
+int renderPages(TForm1& window, const QString& dir) {
+    using ui::MainForm;
+    using namespace std::chrono_literals;
+    if (!QDir().mkpath(dir)) {
+        std::cerr << "cannot create " << dir.toStdString() << "\n";
+        return 1;
+    }
+    struct Step {
+        int page;
+        const char* name;
+        TForm1::Handler handler;  // nullptr: the page shown at start
+    };
+    // An order in which every handler leads to a new page.
+    const Step steps[] = {
+        {ui::page::connection, "connection", nullptr},
+        {ui::page::main, "main", &MainForm::Button_enterCOMClick},
+        {ui::page::setup, "setup", &MainForm::Button_setupClick},
+        {ui::page::advancedSetup, "advanced", &MainForm::Button_advancedClick},
+        {ui::page::extendedSetup, "extended", &MainForm::Button_extendedClick},
+        {ui::page::details, "details", &MainForm::Button_detailsClick},
+        {ui::page::schedule, "schedule", &MainForm::Button_scheduleClick},
+        {ui::page::firmware, "firmware", &MainForm::Button_FwClick},
+    };
+    window.show();
+    settle(200ms);
+    int result = 0;
+    for (const Step& step : steps) {
+        if (step.handler) window.run(step.handler);
+        const ui::Control panel = ui::pagePanel(step.page);
+        if (!waitUntil([&] { return window.visible(panel); }, 5s)) {
+            std::cerr << "page " << step.page << " (" << step.name << ") was not shown\n";
+            result = 1;
+            continue;
+        }
+        settle(400ms);  // the polling fills the live values meanwhile
+        const QString file = QDir(dir).filePath(
+            QStringLiteral("page-%1-%2.png").arg(step.page).arg(QString::fromLatin1(step.name)));
+        if (!window.grab().save(file)) {
+            std::cerr << "cannot write " << file.toStdString() << "\n";
+            result = 1;
+            continue;
+        }
+        std::cout << file.toStdString() << "\n";
+    }
+    return result;
+}
+
+namespace {
+
+void showFatal(const std::string& message) {
+    QMessageBox::critical(nullptr, QStringLiteral("Selvane Setup"), QString::fromStdString(message));
+}
+
+}  // namespace
+
+int runProgram(int argc, char** argv) {
+    const std::string program = argc > 0 ? argv[0] : "selvane-setup";
+    switch (helpRequested(argc, argv)) {
+        case AppParse::Help: std::cout << appUsage(program); return 0;
+        case AppParse::SimulatorHelp: std::cout << sim::simUsage(program + " --simulate"); return 0;
+        default: break;
+    }
+
+    QApplication app(argc, argv);  // takes Qt's own options out of argv
+    AppOptions options;
+    std::string error;
+    switch (parseAppArguments(argc, argv, std::getenv("SELVANE_WEB_SITE"), options, &error)) {
+        case AppParse::Help: std::cout << appUsage(program); return 0;
+        case AppParse::SimulatorHelp: std::cout << sim::simUsage(program + " --simulate"); return 0;
+        case AppParse::Error:
+            std::cerr << program << ": " << error << "\n\n" << appUsage(program);
+            return 2;
+        case AppParse::Run: break;
+    }
+    style::apply(app);
+
+    // The drive and the serial stack outlive the window, which closes the port.
+    std::unique_ptr<sim::SimulatedDrive> simulated;
+    if (options.simulate || !options.screenshotDir.empty()) {
+        simulated = std::make_unique<sim::SimulatedDrive>(options.simOptions);
+        if (!simulated->start(&error)) {
+            std::cerr << program << ": simulated drive: " << error << "\n";
+            return 1;
+        }
+    }
+    DriveConnection connection;
+    ui::FormSettings settings;
+    if (!options.webSite.empty()) settings.webSiteAddress = options.webSite;
+    if (simulated) settings.pinnedPort = simulated->portPath();
+
+    try {
+        TForm1 window(connection.link, settings, systemSerialPorts,
+                      ui::languageIdForLocale(QLocale::system().name().toStdString()));
+        if (!options.screenshotDir.empty())
+            return renderPages(window, QString::fromStdString(options.screenshotDir));
+        window.show();
+        QApplication::exec();
+    } catch (const std::exception& e) {
+        showFatal(e.what());
+    } catch (...) {
+        showFatal("");
+    }
+    return 0;
+}
+
+}  // namespace selvane::app

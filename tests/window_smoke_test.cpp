@@ -1,0 +1,255 @@
+// The real window under the offscreen platform: the connect button reaches a
+// simulated drive, the widgets keep the input rules and the selector
+// behaviour of the in-memory view, and the pointer, timer and resize events
+// reach the window logic.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "app/style.h"
+#include "app/tform1.h"
+#include "drive/identity.h"
+#include "form/main_form.h"
+#include "sim/simulated_drive.h"
+#include "ui/memory_view.h"
+
+namespace selvane::app {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using ui::Control;
+
+constexpr int english = 1033;
+
+// A simulated drive with default options and the window with its port pinned;
+// no other port is listed, whatever the machine has.
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(drive_.start(&error)) << error;
+        ui::FormSettings settings;
+        settings.pinnedPort = drive_.portPath();
+        window_ = std::make_unique<TForm1>(connection_.link, settings, noPorts, english);
+    }
+
+    static std::vector<std::string> noPorts() { return {}; }
+
+    template <typename W>
+    W* find(const char* name) const {
+        W* w = window_->findChild<W*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+
+    sim::SimulatedDrive drive_{sim::SimOptions{}};
+    DriveConnection connection_;
+    std::unique_ptr<TForm1> window_;
+};
+
+TEST_F(WindowTest, ConnectButtonReachesTheMainPageWithTheModelLine) {
+    window_->show();
+    QPushButton* connect = find<QPushButton>("Button_enterCOM");
+    QWidget* mainPage = find<QWidget>("Panel_main");
+    ASSERT_TRUE(connect && mainPage);
+
+    connect->click();
+    ASSERT_TRUE(waitUntil([&] { return mainPage->isVisible(); }, 10s));
+    EXPECT_FALSE(find<QWidget>("Panel_setCOM")->isVisible());
+
+    // The model line names the model of the simulator's default identification word.
+    drive::DeviceIdentity expected;
+    drive::decodeProfile1Word(sim::defaultIdWord(sim::SimOptions{}.profile), expected);
+    const std::string model = drive::modelName(expected.modelIndex, expected.brakeVariant != 0);
+    ASSERT_FALSE(model.empty());
+    QLabel* info = find<QLabel>("Text_infoShort");
+    EXPECT_TRUE(info->isVisible());
+    EXPECT_THAT(info->text().toStdString(), StartsWith("Model"));
+    EXPECT_THAT(info->text().toStdString(), HasSubstr(model));
+
+    EXPECT_TRUE(window_->timerEnabled(ui::TimerId::Timer1));  // the polling runs
+    EXPECT_THAT(window_->recordedErrors(), ::testing::IsEmpty());
+}
+
+TEST_F(WindowTest, NodeIdFieldRefusesLettersAndAFourthDigit) {
+    window_->show();
+    QLineEdit* nodeId = find<QLineEdit>("Edit_nodeID");
+    ASSERT_NE(nodeId, nullptr);
+    ASSERT_EQ(nodeId->text(), QStringLiteral("1"));
+    QTest::keyClicks(nodeId, QStringLiteral("a"));
+    EXPECT_EQ(nodeId->text(), QStringLiteral("1"));
+    QTest::keyClicks(nodeId, QStringLiteral("2x34"));
+    EXPECT_EQ(nodeId->text(), QStringLiteral("123"));
+}
+
+// Typing into the real fields gives what the in-memory view gives under the
+// same rules, which the window logic set on both.
+TEST_F(WindowTest, TypingFollowsTheRulesOfTheInMemoryView) {
+    ui::MemoryView memory;
+    DriveConnection unused;
+    ui::MainForm memoryForm(memory, unused.link, ui::FormSettings{}, noPorts);
+    memoryForm.FormCreate(english);
+
+    struct Case {
+        Control field;
+        const char* start;
+        const char* typed;
+    };
+    const Case cases[] = {
+        {Control::Edit_nodeID, "1", "a2b34"},
+        {Control::Edit_nodeID, " - - - ", "7"},  // a text the program set stays deletable only
+        {Control::Edit_target, "", "-12x3"},
+        {Control::Edit_pulsePerRev, "", "-5a6"},
+        {Control::Edit_deltaSpacePos, "", "-12345678901"},
+        {Control::Edit_schedTarg1, "", "-1234567890"},
+        {Control::Edit_position, "0", "5"},  // read-only
+    };
+    for (const Case& c : cases) {
+        const char* name = ui::controlInfo(c.field).name;
+        memory.setText(c.field, c.start);
+        window_->setText(c.field, c.start);
+        const std::string expected = memory.typeText(c.field, c.typed);
+        auto* edit = static_cast<QLineEdit*>(window_->widget(c.field));
+        QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+        EXPECT_EQ(edit->text().toStdString(), expected) << name << " typed " << c.typed;
+        EXPECT_EQ(window_->text(c.field), expected) << name;
+    }
+}
+
+// The selector contract of the View on a real editable combo box, step by
+// step against the in-memory view.
+TEST_F(WindowTest, SelectorKeepsTextAndIndexApartLikeTheInMemoryView) {
+    ui::MemoryView memory;
+    ui::View& real = *window_;
+    const Control c = Control::ComboEdit_parityBit;
+    for (ui::View* v : {static_cast<ui::View*>(&memory), &real}) {
+        v->setItems(c, {"NO PARITY", "ODD", "EVEN"});
+        v->setItemIndex(c, -1);
+        v->setText(c, "");
+    }
+    struct Step {
+        const char* what;
+        std::function<void(ui::View&)> apply;
+    };
+    const Step steps[] = {
+        {"select 1", [&](ui::View& v) { v.setItemIndex(c, 1); }},
+        {"type a text", [&](ui::View& v) { v.setText(c, "typed"); }},
+        {"select 1 again", [&](ui::View& v) { v.setItemIndex(c, 1); }},
+        {"new items, index in range", [&](ui::View& v) { v.setItems(c, {"a", "b", "c"}); }},
+        {"new items, index out of range", [&](ui::View& v) { v.setItems(c, {"x"}); }},
+        {"select 0", [&](ui::View& v) { v.setItemIndex(c, 0); }},
+        {"select past the end", [&](ui::View& v) { v.setItemIndex(c, 5); }},
+        {"select 0 again", [&](ui::View& v) { v.setItemIndex(c, 0); }},
+        {"no selection", [&](ui::View& v) { v.setItemIndex(c, -1); }},
+        {"no items", [&](ui::View& v) { v.setItems(c, {}); }},
+        {"items after none", [&](ui::View& v) { v.setItems(c, {"p", "q"}); }},
+    };
+    for (const Step& step : steps) {
+        step.apply(memory);
+        step.apply(real);
+        EXPECT_EQ(real.text(c), memory.text(c)) << step.what;
+        EXPECT_EQ(real.itemIndex(c), memory.itemIndex(c)) << step.what;
+        EXPECT_EQ(real.items(c), memory.items(c)) << step.what;
+    }
+    auto* box = static_cast<QComboBox*>(window_->widget(c));
+    EXPECT_EQ(box->currentText().toStdString(), memory.text(c));
+}
+
+// After start-up the widgets hold what the in-memory view holds after the
+// same start-up.
+TEST_F(WindowTest, StartUpLeavesTheWidgetsAsTheInMemoryView) {
+    ui::MemoryView memory;
+    DriveConnection unused;
+    ui::FormSettings settings;
+    settings.pinnedPort = drive_.portPath();
+    ui::MainForm memoryForm(memory, unused.link, settings, noPorts);
+    memoryForm.FormCreate(english);
+
+    const ui::View& real = *window_;
+    EXPECT_EQ(real.clientWidth(), memory.clientWidth());
+    EXPECT_EQ(real.clientHeight(), memory.clientHeight());
+    for (int i = 0; i < ui::controlCount; ++i) {
+        const auto c = static_cast<Control>(i);
+        const char* name = ui::controlInfo(c).name;
+        EXPECT_EQ(real.text(c), memory.text(c)) << name;
+        EXPECT_EQ(real.visible(c), memory.visible(c)) << name;
+        EXPECT_EQ(real.enabled(c), memory.enabled(c)) << name;
+        EXPECT_EQ(real.items(c), memory.items(c)) << name;
+        EXPECT_EQ(real.itemIndex(c), memory.itemIndex(c)) << name;
+        EXPECT_EQ(real.fill(c), memory.fill(c)) << name;
+        EXPECT_EQ(real.checked(c), memory.checked(c)) << name;
+        EXPECT_EQ(real.value(c), memory.value(c)) << name;
+        if (c != Control::Form1) {
+            EXPECT_EQ(real.geometry(c), memory.geometry(c)) << name;
+        }
+    }
+    for (int t = 0; t < ui::timerCount; ++t) {
+        const auto id = static_cast<ui::TimerId>(t);
+        EXPECT_EQ(real.timerEnabled(id), memory.timerEnabled(id)) << "timer " << t;
+        EXPECT_EQ(real.timerInterval(id), memory.timerInterval(id)) << "timer " << t;
+    }
+}
+
+TEST_F(WindowTest, PointerOverSetupButtonShowsItsCaptionUntilTheHintTimerEnds) {
+    window_->show();
+    window_->run(&ui::MainForm::Button_enterCOMClick);
+    QWidget* setup = find<QWidget>("Button_setup");
+    QWidget* caption = find<QWidget>("Label_setup");
+    ASSERT_TRUE(waitUntil([&] { return setup->isVisible(); }, 10s));
+    ASSERT_FALSE(caption->isVisible());
+
+    const QPointF inside(5, 5);
+    QEnterEvent enter(inside, inside, setup->mapToGlobal(inside));
+    QCoreApplication::sendEvent(setup, &enter);
+    EXPECT_TRUE(caption->isVisible());
+    // Centred on the button, five pixels to the left.
+    const QRect b = setup->geometry();
+    EXPECT_EQ(caption->x(), b.x() + b.width() / 2 - caption->width() / 2 - 5);
+    // The hint timer hides it while the pointer stays.
+    EXPECT_TRUE(waitUntil([&] { return !caption->isVisible(); }, 3s));
+
+    QCoreApplication::sendEvent(setup, &enter);
+    ASSERT_TRUE(caption->isVisible());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(setup, &leave);
+    EXPECT_FALSE(caption->isVisible());
+}
+
+TEST_F(WindowTest, ResizingTheWindowLaysItOutAgain) {
+    window_->show();
+    QWidget* home = find<QWidget>("Button_home");
+    QWidget* page = find<QWidget>("Panel_setCOM");
+    ASSERT_TRUE(waitUntil([&] { return window_->width() == 800; }, 2s));
+    window_->resize(1024, 768);
+    // margin 1024 / 24 = 42; HOME sits 30 left of the right margin.
+    EXPECT_TRUE(waitUntil([&] { return home->x() == 1024 - 42 - 30; }, 2s)) << home->x();
+    EXPECT_EQ(page->geometry(), QRect(0, 60, 1024, 768 - 60));
+}
+
+}  // namespace
+}  // namespace selvane::app
+
+int main(int argc, char** argv) {
+    // No display and no blocking message box, whatever the caller's environment says.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("SELVANE_NONMODAL_ERRORS", "1");
+    QApplication app(argc, argv);
+    selvane::app::style::apply(app);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
