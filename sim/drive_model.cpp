@@ -63,8 +63,9 @@ constexpr FactoryValue kFactoryValues[] = {
 }  // namespace
 
 RegisterFile::RegisterFile(int profile) : profile_(profile == 0 ? 0 : 1) {
-    const std::span<const Range> holdingRanges =
-        profile_ == 0 ? std::span<const Range>(kHoldingProfile0) : std::span<const Range>(kHoldingProfile1);
+    const std::span<const Range> holdingRanges = profile_ == 0
+                                                     ? std::span<const Range>(kHoldingProfile0)
+                                                     : std::span<const Range>(kHoldingProfile1);
     for (const Range& r : holdingRanges) {
         for (unsigned a = r.first; a <= r.last; ++a) holding_[static_cast<uint16_t>(a)] = 0;
     }

@@ -22,7 +22,8 @@ constexpr std::array<std::pair<std::string_view, Fault>, 9> kFaultNames = {{
 
 // One to four hexadecimal digits, with or without a leading 0x.
 std::optional<uint16_t> parseHex16(std::string_view text) {
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        text.remove_prefix(2);
     if (text.empty() || text.size() > 4) return std::nullopt;
     unsigned value = 0;
     for (const char c : text) {
@@ -128,7 +129,8 @@ std::optional<uint16_t> parseFaults(std::string_view list, std::string* error) {
         }
         if (!known) {
             std::string names;
-            for (const auto& entry : kFaultNames) names += (names.empty() ? "" : ", ") + std::string(entry.first);
+            for (const auto& entry : kFaultNames)
+                names += (names.empty() ? "" : ", ") + std::string(entry.first);
             setError(error, "unknown fault '" + std::string(item) + "' (known: " + names + ")");
             return std::nullopt;
         }
@@ -137,7 +139,9 @@ std::optional<uint16_t> parseFaults(std::string_view list, std::string* error) {
     }
 }
 
-uint16_t defaultIdWord(int profile) { return profile == 0 ? 0x0102 : 0x3032; }
+uint16_t defaultIdWord(int profile) {
+    return profile == 0 ? 0x0102 : 0x3032;
+}
 
 ParseResult parseSimArguments(int argc, const char* const* argv, SimOptions& options,
                               std::string* error) {

@@ -14,34 +14,36 @@ enum class Parity { None, Odd, Even };
 // Misbehaviours the drive shows on request, as bits of one mask. Each applies
 // to every reply while it is set.
 enum class Fault : uint16_t {
-    Silent = 1,         // no reply at all; the request is not carried out
-    WrongAddress = 2,   // the reply carries address node + 1 (with a CRC that fits it)
-    BadCrcLow = 4,      // the CRC low byte is wrong, the high byte right
-    BadCrcBoth = 8,     // both CRC bytes wrong
-    ExtraByte = 16,     // a correct reply followed by one extra byte
-    Split = 32,         // the reply goes out in pieces ~15 ms apart, inside the 100 ms window
-    Late = 64,          // the first reply byte goes out ~130 ms after the request
-    Exception = 128,    // every request answered with exception 4 (server failure)
-    Hangup = 256,       // at the next request the drive drops the line and stops serving
+    Silent = 1,        // no reply at all; the request is not carried out
+    WrongAddress = 2,  // the reply carries address node + 1 (with a CRC that fits it)
+    BadCrcLow = 4,     // the CRC low byte is wrong, the high byte right
+    BadCrcBoth = 8,    // both CRC bytes wrong
+    ExtraByte = 16,    // a correct reply followed by one extra byte
+    Split = 32,        // the reply goes out in pieces ~15 ms apart, inside the 100 ms window
+    Late = 64,         // the first reply byte goes out ~130 ms after the request
+    Exception = 128,   // every request answered with exception 4 (server failure)
+    Hangup = 256,      // at the next request the drive drops the line and stops serving
 };
 
-constexpr uint16_t faultBit(Fault f) { return static_cast<uint16_t>(f); }
+constexpr uint16_t faultBit(Fault f) {
+    return static_cast<uint16_t>(f);
+}
 
 // "silent,split" -> Silent | Split. An empty text is no fault. On an unknown
 // name returns nullopt and says why in *error.
 std::optional<uint16_t> parseFaults(std::string_view list, std::string* error);
 
 struct SimOptions {
-    int profile = 1;                  // register layout: 1 or 0
-    std::optional<uint16_t> idWord;   // identification word; by default the profile's own
-    uint16_t swVersion = 0x0105;      // high byte major, low byte minor
-    uint16_t gearRatio = 47;          // holding register 24, profile 0 only
-    uint8_t node = 1;                 // Modbus address, 1..247
-    uint32_t baud = 9600;             // 9600 or 19200
+    int profile = 1;                 // register layout: 1 or 0
+    std::optional<uint16_t> idWord;  // identification word; by default the profile's own
+    uint16_t swVersion = 0x0105;     // high byte major, low byte minor
+    uint16_t gearRatio = 47;         // holding register 24, profile 0 only
+    uint8_t node = 1;                // Modbus address, 1..247
+    uint32_t baud = 9600;            // 9600 or 19200
     Parity parity = Parity::Even;
-    std::string linkPath;             // when set: a symlink to the port, removed at stop
-    uint16_t faults = 0;              // Fault bits set from the start
-    int replyDelayMs = 1;             // pause between the end of a request and its reply
+    std::string linkPath;  // when set: a symlink to the port, removed at stop
+    uint16_t faults = 0;   // Fault bits set from the start
+    int replyDelayMs = 1;  // pause between the end of a request and its reply
 };
 
 // The identification word a drive of the given profile reports by default:

@@ -81,7 +81,8 @@ std::vector<uint8_t> answerWriteMultiple(DriveModel& model, std::span<const uint
 std::vector<uint8_t> answer(DriveModel& model, std::span<const uint8_t> request) {
     const RequestScan scan = scanRequest(request);
     const bool knownFunction = scan.state != RequestScan::State::UnknownFunction;
-    if (knownFunction && (scan.state != RequestScan::State::Complete || scan.length != request.size())) {
+    if (knownFunction &&
+        (scan.state != RequestScan::State::Complete || scan.length != request.size())) {
         return exceptionReply(request[0], request[1], ExceptionCode::IllegalDataValue);
     }
     switch (request[1]) {
@@ -141,9 +142,9 @@ std::vector<uint8_t> exceptionReply(uint8_t address, uint8_t function, Exception
 
 std::vector<uint8_t> replyTo(DriveModel& model, std::span<const uint8_t> request, uint16_t faults) {
     const auto has = [faults](Fault f) { return (faults & faultBit(f)) != 0; };
-    std::vector<uint8_t> reply = has(Fault::Exception)
-                                     ? exceptionReply(request[0], request[1], ExceptionCode::ServerFailure)
-                                     : answer(model, request);
+    std::vector<uint8_t> reply =
+        has(Fault::Exception) ? exceptionReply(request[0], request[1], ExceptionCode::ServerFailure)
+                              : answer(model, request);
     if (has(Fault::WrongAddress)) {
         // Another drive's reply: the address differs, the CRC fits it.
         reply.resize(reply.size() - 2);

@@ -28,8 +28,9 @@ constexpr auto kFrameSilence = 5ms;
 // the next request starts clean.
 constexpr auto kAbandonPartial = 50ms;
 // Faults: the late reply's first byte comes 130 ms after the request, past the
-// master's 100 ms reply window; a split reply goes out as 3 bytes, the middle,
-// and the 2 CRC bytes, 15 ms apart: 1 ms + 2 x 15 ms stays well inside 100 ms.
+// master's 100 ms reply window; a split reply goes out as 3 bytes, the middle
+// (if any), and the 2 CRC bytes, 15 ms apart: 1 ms + 2 x 15 ms stays well
+// inside 100 ms.
 constexpr auto kLateReply = 130ms;
 constexpr auto kSplitGap = 15ms;
 constexpr std::size_t kSplitFirstPiece = 3;
@@ -52,14 +53,18 @@ int pollTimeoutMs(std::chrono::steady_clock::duration left) {
     return static_cast<int>(std::clamp<long long>(ms, 0, 60000));
 }
 
-std::string errnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+std::string errnoText(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
 
 }  // namespace
 
 SimulatedDrive::SimulatedDrive(SimOptions options)
     : options_(std::move(options)), model_(options_), faults_(options_.faults) {}
 
-SimulatedDrive::~SimulatedDrive() { stop(); }
+SimulatedDrive::~SimulatedDrive() {
+    stop();
+}
 
 bool SimulatedDrive::start(std::string* error) {
     const auto fail = [&](std::string text) {
@@ -98,7 +103,8 @@ bool SimulatedDrive::start(std::string* error) {
     }
 
     const int flags = fcntl(master_, F_GETFL);
-    if (flags < 0 || fcntl(master_, F_SETFL, flags | O_NONBLOCK) != 0) return fail(errnoText("fcntl"));
+    if (flags < 0 || fcntl(master_, F_SETFL, flags | O_NONBLOCK) != 0)
+        return fail(errnoText("fcntl"));
     wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake_ < 0) return fail(errnoText("eventfd"));
 
@@ -107,8 +113,10 @@ bool SimulatedDrive::start(std::string* error) {
         struct stat st {};
         if (lstat(options_.linkPath.c_str(), &st) == 0) {
             // A link left behind by an earlier run is replaced; anything else is kept.
-            if (!S_ISLNK(st.st_mode)) return fail(options_.linkPath + " exists and is not a symlink");
-            if (unlink(options_.linkPath.c_str()) != 0) return fail(errnoText(options_.linkPath.c_str()));
+            if (!S_ISLNK(st.st_mode))
+                return fail(options_.linkPath + " exists and is not a symlink");
+            if (unlink(options_.linkPath.c_str()) != 0)
+                return fail(errnoText(options_.linkPath.c_str()));
         }
         if (symlink(slavePath_.c_str(), options_.linkPath.c_str()) != 0) {
             return fail(errnoText(options_.linkPath.c_str()));
@@ -169,7 +177,8 @@ void SimulatedDrive::run() {
         auto wait = Clock::duration(kTickPeriod);
         if (!rx_.empty()) {
             const bool unknown = scanRequest(rx_).state == RequestScan::State::UnknownFunction;
-            wait = std::min(wait, lastByte_ + (unknown ? kFrameSilence : kAbandonPartial) - Clock::now());
+            wait = std::min(wait,
+                            lastByte_ + (unknown ? kFrameSilence : kAbandonPartial) - Clock::now());
         }
         pollfd fds[2] = {{master_, POLLIN, 0}, {wake_, POLLIN, 0}};
         const int n = ::poll(fds, 2, pollTimeoutMs(wait));
@@ -254,14 +263,20 @@ bool SimulatedDrive::sendReply(const std::vector<uint8_t>& reply, uint16_t fault
     bool overlap = !rx_.empty();
     const bool late = (faults & faultBit(Fault::Late)) != 0;
     const auto firstByteAt =
-        requestEnd + (late ? Clock::duration(kLateReply) : Clock::duration(std::chrono::milliseconds(options_.replyDelayMs)));
+        requestEnd + (late ? Clock::duration(kLateReply)
+                           : Clock::duration(std::chrono::milliseconds(options_.replyDelayMs)));
     if (!waitUntil(firstByteAt, overlap)) return false;
 
     std::vector<std::span<const uint8_t>> pieces;
     const std::span<const uint8_t> all(reply);
-    if ((faults & faultBit(Fault::Split)) != 0 && all.size() > kSplitFirstPiece + 2) {
-        pieces = {all.first(kSplitFirstPiece), all.subspan(kSplitFirstPiece, all.size() - kSplitFirstPiece - 2),
-                  all.last(2)};
+    if ((faults & faultBit(Fault::Split)) != 0 && all.size() > kSplitFirstPiece) {
+        pieces = {all.first(kSplitFirstPiece)};
+        std::span<const uint8_t> rest = all.subspan(kSplitFirstPiece);
+        if (rest.size() > 2) {
+            pieces.push_back(rest.first(rest.size() - 2));
+            rest = rest.last(2);
+        }
+        pieces.push_back(rest);
     } else {
         pieces = {all};
     }

@@ -21,7 +21,7 @@ namespace selvane::sim {
 // application closes and reopens the port, and the line settings the
 // application makes can be read back.
 class SimulatedDrive {
-public:
+  public:
     explicit SimulatedDrive(SimOptions options);
     ~SimulatedDrive();  // stops and joins
     SimulatedDrive(const SimulatedDrive&) = delete;
@@ -62,13 +62,14 @@ public:
     // waits for each reply never causes one, unless the reply came too late.
     int overlaps() const { return overlaps_.load(); }
 
-private:
+  private:
     using Clock = std::chrono::steady_clock;
 
     void run();
     bool serveFrames();
     bool handleFrame(std::span<const uint8_t> frame);
-    bool sendReply(const std::vector<uint8_t>& reply, uint16_t faults, Clock::time_point requestEnd);
+    bool sendReply(const std::vector<uint8_t>& reply, uint16_t faults,
+                   Clock::time_point requestEnd);
     bool lineMatches() const;
     std::size_t readPending();
     bool waitUntil(Clock::time_point deadline, bool& byteArrived);

@@ -1,6 +1,7 @@
 // The simulated drive: its register layouts, its answers on a real
 // pseudo-terminal, its faults, its options and its program.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -8,8 +9,6 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -69,7 +68,7 @@ struct Arrival {
 
 // The application's side of the line: a raw termios port on the slave path.
 class LinePort {
-public:
+  public:
     explicit LinePort(const std::string& path, speed_t speed = B9600, bool odd = false) {
         fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
         EXPECT_GE(fd_, 0) << path;
@@ -140,7 +139,7 @@ public:
     // already shown, through its counters, that it has dealt with the request).
     bool quiet() { return receive(1, 50ms).bytes.empty(); }
 
-private:
+  private:
     int fd_ = -1;
     Clock::time_point sentAt_;
 };
@@ -198,8 +197,9 @@ TEST(SimRegisters, EachProfileHoldsItsLayoutWithFactoryIdentification) {
         {1, 4, 0, 19, absent},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("profile " + std::to_string(c.profile) + " function " + std::to_string(c.function) +
-                     " at " + std::to_string(c.first) + " count " + std::to_string(c.count));
+        SCOPED_TRACE("profile " + std::to_string(c.profile) + " function " +
+                     std::to_string(c.function) + " at " + std::to_string(c.first) + " count " +
+                     std::to_string(c.count));
         SimOptions options;
         options.profile = c.profile;
         DriveModel model(options);
@@ -308,12 +308,16 @@ TEST(SimWire, ExceptionReplies) {
         Bytes reply;
     };
     const Case cases[] = {
-        {"input 18 is absent in profile 1", {0x01, 0x04, 0x00, 0x12, 0x00, 0x01, 0x91, 0xCF},
+        {"input 18 is absent in profile 1",
+         {0x01, 0x04, 0x00, 0x12, 0x00, 0x01, 0x91, 0xCF},
          {0x01, 0x84, 0x02, 0xC2, 0xC1}},
         // Function 5 has no known length: the frame ends with line silence.
-        {"unknown function", {0x01, 0x05, 0x00, 0x00, 0xFF, 0x00, 0x8C, 0x3A}, {0x01, 0x85, 0x01, 0x83, 0x50}},
+        {"unknown function",
+         {0x01, 0x05, 0x00, 0x00, 0xFF, 0x00, 0x8C, 0x3A},
+         {0x01, 0x85, 0x01, 0x83, 0x50}},
         // The frame length follows the byte count (2), not the register count (2).
-        {"function 16 byte count mismatch", withCrc({0x01, 0x10, 0x00, 0x2B, 0x00, 0x02, 0x02, 0x00, 0x07}),
+        {"function 16 byte count mismatch",
+         withCrc({0x01, 0x10, 0x00, 0x2B, 0x00, 0x02, 0x02, 0x00, 0x07}),
          withCrc({0x01, 0x90, 0x03})},
     };
     for (const Case& c : cases) {
@@ -354,15 +358,16 @@ TEST(SimWire, AnswersOnlyAtItsSpeedAndParityClass) {
         bool answers;
     };
     const Case cases[] = {
-        {9600, Parity::Even, B9600, false, true},    {9600, Parity::Even, B19200, false, false},
-        {19200, Parity::Even, B19200, false, true},  {19200, Parity::Even, B9600, false, false},
-        {9600, Parity::Even, B9600, true, false},    {9600, Parity::None, B9600, false, true},
-        {9600, Parity::None, B9600, true, false},    {9600, Parity::Odd, B9600, true, true},
+        {9600, Parity::Even, B9600, false, true},   {9600, Parity::Even, B19200, false, false},
+        {19200, Parity::Even, B19200, false, true}, {19200, Parity::Even, B9600, false, false},
+        {9600, Parity::Even, B9600, true, false},   {9600, Parity::None, B9600, false, true},
+        {9600, Parity::None, B9600, true, false},   {9600, Parity::Odd, B9600, true, true},
         {9600, Parity::Odd, B9600, false, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("drive " + std::to_string(c.baud) + " parity " + std::to_string(static_cast<int>(c.parity)) +
-                     ", port speed " + std::to_string(c.portSpeed) + (c.portOdd ? " odd" : " not odd"));
+        SCOPED_TRACE("drive " + std::to_string(c.baud) + " parity " +
+                     std::to_string(static_cast<int>(c.parity)) + ", port speed " +
+                     std::to_string(c.portSpeed) + (c.portOdd ? " odd" : " not odd"));
         SimOptions options;
         options.baud = c.baud;
         options.parity = c.parity;
@@ -426,7 +431,9 @@ TEST(SimWire, OverlapCountsOnlyRequestsSentBeforeTheReplyIsComplete) {
 
 TEST(SimFaults, EachFaultShowsInTheReplyBytesAndTiming) {
     const Bytes body(kIdWordReply.begin(), kIdWordReply.end() - 2);
-    const auto bodyOf = [](const Bytes& b) { return Bytes(b.begin(), b.begin() + std::min<std::ptrdiff_t>(5, std::ssize(b))); };
+    const auto bodyOf = [](const Bytes& b) {
+        return Bytes(b.begin(), b.begin() + std::min<std::ptrdiff_t>(5, std::ssize(b)));
+    };
     struct Case {
         const char* name;
         uint16_t faults;
@@ -441,7 +448,9 @@ TEST(SimFaults, EachFaultShowsInTheReplyBytesAndTiming) {
          }},
         {"silent", faultBit(Fault::Silent), 0, nullptr},
         {"wrong-address", faultBit(Fault::WrongAddress), 7,
-         [&](const Arrival& a) { EXPECT_EQ(a.bytes, Bytes({0x02, 0x04, 0x02, 0x30, 0x32, 0x68, 0xE5})); }},
+         [&](const Arrival& a) {
+             EXPECT_EQ(a.bytes, Bytes({0x02, 0x04, 0x02, 0x30, 0x32, 0x68, 0xE5}));
+         }},
         {"bad-crc-low", faultBit(Fault::BadCrcLow), 7,
          [&](const Arrival& a) {
              ASSERT_EQ(a.bytes.size(), 7u);
@@ -462,7 +471,9 @@ TEST(SimFaults, EachFaultShowsInTheReplyBytesAndTiming) {
              EXPECT_EQ(Bytes(a.bytes.begin(), a.bytes.begin() + 7), kIdWordReply);
          }},
         {"exception", faultBit(Fault::Exception), 5,
-         [&](const Arrival& a) { EXPECT_EQ(a.bytes, Bytes({0x01, 0x84, 0x04, 0x42, 0xC3})); }},
+         [&](const Arrival& a) {
+             EXPECT_EQ(a.bytes, Bytes({0x01, 0x84, 0x04, 0x42, 0xC3}));
+         }},
         {"split", faultBit(Fault::Split), 7,
          [&](const Arrival& a) {
              ASSERT_EQ(a.bytes, kIdWordReply);
@@ -514,12 +525,15 @@ TEST(SimFaults, HangupDropsTheLineAtTheNextRequest) {
 // Options.
 
 TEST(SimOptions, ParsesTheDocumentedOptions) {
-    const char* argv[] = {"selvane-sim", "--profile",   "0",    "--id-word",   "0x0183", "--sw-version=206",
-                          "--gear-ratio", "32",         "--node", "17",        "--baud", "19200",
-                          "--parity",     "odd",        "--link", "/tmp/drive", "--fault", "silent,split,hangup"};
+    const char* argv[] = {
+        "selvane-sim",  "--profile", "0",      "--id-word",  "0x0183",  "--sw-version=206",
+        "--gear-ratio", "32",        "--node", "17",         "--baud",  "19200",
+        "--parity",     "odd",       "--link", "/tmp/drive", "--fault", "silent,split,hangup"};
     SimOptions o;
     std::string error;
-    ASSERT_EQ(parseSimArguments(static_cast<int>(std::ssize(argv)), argv, o, &error), ParseResult::Run) << error;
+    ASSERT_EQ(parseSimArguments(static_cast<int>(std::ssize(argv)), argv, o, &error),
+              ParseResult::Run)
+        << error;
     EXPECT_EQ(o.profile, 0);
     EXPECT_EQ(o.idWord, 0x0183);
     EXPECT_EQ(o.swVersion, 0x0206);
@@ -533,19 +547,34 @@ TEST(SimOptions, ParsesTheDocumentedOptions) {
     const char* help[] = {"selvane-sim", "--node", "3", "--help"};
     EXPECT_EQ(parseSimArguments(4, help, o, &error), ParseResult::Help);
 
-    EXPECT_EQ(parseFaults("silent,wrong-address,bad-crc-low,bad-crc-both,extra-byte,split,late,exception,hangup",
-                          &error),
-              0x1FF);
+    EXPECT_EQ(
+        parseFaults(
+            "silent,wrong-address,bad-crc-low,bad-crc-both,extra-byte,split,late,exception,hangup",
+            &error),
+        0x1FF);
     EXPECT_EQ(parseFaults("", &error), 0);
 }
 
 TEST(SimOptions, RejectsBadOptions) {
     const std::vector<std::vector<const char*>> cases = {
-        {"--profile", "2"},     {"--profile", "x"},     {"--id-word", "xyz"},  {"--id-word", "0x10000"},
-        {"--sw-version", ""},   {"--gear-ratio", "-1"}, {"--node", "0"},       {"--node", "248"},
-        {"--baud", "4800"},     {"--parity", "mark"},   {"--fault", "slow"},   {"--fault", "silent,,late"},
-        {"--fault", "Silent"},  {"--link", ""},         {"--node"},            {"--bogus", "1"},
-        {"extra"},              {"-n", "3"},
+        {"--profile", "2"},
+        {"--profile", "x"},
+        {"--id-word", "xyz"},
+        {"--id-word", "0x10000"},
+        {"--sw-version", ""},
+        {"--gear-ratio", "-1"},
+        {"--node", "0"},
+        {"--node", "248"},
+        {"--baud", "4800"},
+        {"--parity", "mark"},
+        {"--fault", "slow"},
+        {"--fault", "silent,,late"},
+        {"--fault", "Silent"},
+        {"--link", ""},
+        {"--node"},
+        {"--bogus", "1"},
+        {"extra"},
+        {"-n", "3"},
     };
     for (const auto& args : cases) {
         std::vector<const char*> argv = {"selvane-sim"};
@@ -554,7 +583,9 @@ TEST(SimOptions, RejectsBadOptions) {
         for (const char* a : args) joined += std::string(a) + " ";
         SimOptions o;
         std::string error;
-        EXPECT_EQ(parseSimArguments(static_cast<int>(argv.size()), argv.data(), o, &error), ParseResult::Error) << joined;
+        EXPECT_EQ(parseSimArguments(static_cast<int>(argv.size()), argv.data(), o, &error),
+                  ParseResult::Error)
+            << joined;
         EXPECT_FALSE(error.empty()) << joined;
     }
 }
@@ -569,7 +600,9 @@ struct Child {
 };
 
 std::string programPath() {
-    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / ".." / "sim" / "selvane-sim").string();
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / ".." / "sim" /
+            "selvane-sim")
+        .string();
 }
 
 Child spawnProgram(const std::vector<std::string>& args) {
@@ -595,7 +628,8 @@ Child spawnProgram(const std::vector<std::string>& args) {
 }
 
 // Reads from fd until `until` says the text is complete, end of file, or the timeout.
-std::string readText(int fd, const std::function<bool(const std::string&)>& until, Millis timeout = 3000ms) {
+std::string readText(int fd, const std::function<bool(const std::string&)>& until,
+                     Millis timeout = 3000ms) {
     std::string text;
     const auto deadline = Clock::now() + timeout;
     while (!until(text)) {
