@@ -120,6 +120,21 @@ const char* roleOf(Control c, const ui::ControlInfo& info) {
     return "";
 }
 
+Qt::Alignment labelAlignment(Control c) {
+    switch (c) {
+        case C::Label_Fw:
+        case C::Label_setup:
+        case C::Label_sched:
+        case C::Label_info:
+        case C::Label_reset:
+        case C::Label_reset1:
+        case C::LabelEmer: return Qt::AlignCenter;  // centred on or under their button
+        case C::Label32:
+        case C::Label33: return Qt::AlignRight | Qt::AlignVCenter;  // beside the switch
+        default: return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
 PictureWidget::Picture pictureFor(Control c) {
     if (c == C::Image_flagIT) return PictureWidget::Picture::FlagItaly;
     if (c == C::Image_flagEN) return PictureWidget::Picture::FlagUnion;
@@ -228,9 +243,7 @@ QWidget* TForm1::createWidget(Control c, QWidget* parent) {
         case ControlKind::Label: {
             auto* label = new QLabel(parent);
             label->setTextFormat(Qt::PlainText);
-            const bool centred = QString::fromLatin1(roleOf(c, ui::controlInfo(c))) ==
-                                 QLatin1String("hint");
-            label->setAlignment(centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+            label->setAlignment(labelAlignment(c));
             return label;
         }
         case ControlKind::Text: {
