@@ -659,6 +659,10 @@ int waitExit(pid_t pid, Millis timeout = 3000ms) {
 TEST(SimProgram, PrintsItsPortServesAndStopsOnSigterm) {
     char dir[] = "/tmp/selvane-sim-test-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
+    const struct RemoveDir {
+        const char* path;
+        ~RemoveDir() { std::filesystem::remove_all(path); }
+    } removeDir{dir};
     const std::string link = std::string(dir) + "/drive";
 
     const Child child = spawnProgram({"--profile", "0", "--baud", "19200", "--link", link});
@@ -677,7 +681,6 @@ TEST(SimProgram, PrintsItsPortServesAndStopsOnSigterm) {
     EXPECT_NE(lstat(link.c_str(), &st), 0) << "the link outlived the program";
     ::close(child.out);
     ::close(child.err);
-    rmdir(dir);
 }
 
 TEST(SimProgram, HelpAndBadOptions) {
