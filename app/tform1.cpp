@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <exception>
 #include <limits>
-#include <sstream>
 #include <stdexcept>
 #include <utility>
 
@@ -36,13 +35,6 @@ using C = Control;
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-std::vector<std::string> splitItems(const char* text) {
-    std::vector<std::string> items;
-    std::string item;
-    std::istringstream in(text);
-    while (std::getline(in, item, '|')) items.push_back(item);
-    return items;
-}
 
 // Texts of the window's design follow the old convention that "&&" stands
 // for one ampersand; a label shows the ampersand, the logic keeps the text.
@@ -215,7 +207,7 @@ void TForm1::buildControls() {
         w->setProperty("role", QString::fromLatin1(roleOf(c, info)));
         widgets_[index(c)] = w;
         if (info.kind == ControlKind::ComboEdit) {
-            kept_[index(c)].items = splitItems(info.text);
+            kept_[index(c)].items = designItems(c);
             setItems(c, kept_[index(c)].items);
         } else {
             setText(c, info.text);

@@ -151,10 +151,10 @@ bool parseArguments(const std::vector<std::string>& argv, CliOptions& o, std::st
     }
     if (i >= argv.size()) return error = "no command", false;
     o.command = argv[i++];
-    const CommandSpec* spec = findCommand(o.command);
-    if (spec == nullptr) return error = "unknown command " + o.command, false;
+    const CommandSpec* command = findCommand(o.command);
+    if (command == nullptr) return error = "unknown command " + o.command, false;
     const std::size_t count = argv.size() - i;
-    if (count < spec->minArgs || count > spec->maxArgs)
+    if (count < command->minArgs || count > command->maxArgs)
         return error = "wrong number of arguments for " + o.command, false;
     for (; i < argv.size(); ++i) {
         int64_t n = 0;

@@ -17,6 +17,18 @@ constexpr std::array<ControlInfo, controlCount> kControls{{
 
 const ControlInfo& controlInfo(Control c) { return kControls[static_cast<std::size_t>(c)]; }
 
+std::vector<std::string> designItems(Control c) {
+    std::vector<std::string> items;
+    std::string_view rest = controlInfo(c).text;
+    while (!rest.empty()) {
+        const std::size_t bar = rest.find('|');
+        items.emplace_back(rest.substr(0, bar));
+        if (bar == std::string_view::npos) break;
+        rest.remove_prefix(bar + 1);
+    }
+    return items;
+}
+
 std::optional<Control> controlByName(std::string_view name) {
     for (std::size_t i = 0; i < kControls.size(); ++i)
         if (name == kControls[i].name) return static_cast<Control>(i);

@@ -4,7 +4,9 @@
 // into a table of design properties that the real window builds itself from.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace selvane::ui {
 
@@ -50,6 +52,8 @@ struct ControlInfo {
 };
 
 const ControlInfo& controlInfo(Control c);
+// The designed items of a selector (its design text split at '|').
+std::vector<std::string> designItems(Control c);
 std::optional<Control> controlByName(std::string_view name);
 
 }  // namespace selvane::ui

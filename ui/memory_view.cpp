@@ -1,17 +1,9 @@
 #include "ui/memory_view.h"
 
-#include <sstream>
 
 namespace selvane::ui {
 namespace {
 
-std::vector<std::string> splitItems(const char* text) {
-    std::vector<std::string> items;
-    std::string item;
-    std::istringstream in(text);
-    while (std::getline(in, item, '|')) items.push_back(item);
-    return items;
-}
 
 std::size_t at(Control c) { return static_cast<std::size_t>(c); }
 std::size_t at(TimerId t) { return static_cast<std::size_t>(t); }
@@ -25,7 +17,7 @@ MemoryView::MemoryView() {
         s.visible = info.shownAtStart;
         s.geometry = info.design;
         if (info.kind == ControlKind::ComboEdit) {
-            s.items = splitItems(info.text);
+            s.items = designItems(static_cast<Control>(i));
         } else {
             s.text = info.text;
         }
