@@ -20,6 +20,7 @@
 #include <exception>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "app/style.h"
@@ -167,6 +168,8 @@ TForm1::TForm1(drive::DriveLink& link, ui::FormSettings settings, ui::PortEnumer
     for (auto& t : timers_) t = makeTimer(this);
     buildControls();
     form_ = std::make_unique<MainForm>(*this, link, std::move(settings), std::move(ports));
+    // A wait for the link on this thread keeps the window responsive.
+    link.flags().setInterfaceThread(std::this_thread::get_id(), [this] { processEvents(); });
     wireEvents();
     guarded(*this, [&] { form_->FormCreate(systemLanguageId); });
 }
