@@ -80,6 +80,10 @@ bool applyOption(std::string_view name, std::string_view value, SimOptions& o, s
         const auto v = parseDecimalIn(value, 1, 247);
         if (!v) return bad("1..247");
         o.node = static_cast<uint8_t>(*v);
+    } else if (name == "reply-delay") {
+        const auto v = parseDecimalIn(value, 0, 50);
+        if (!v) return bad("0..50 milliseconds");
+        o.replyDelayMs = *v;
     } else if (name == "baud") {
         const auto v = tryParseInt(value);
         if (!v || (*v != 9600 && *v != 19200)) return bad("9600 or 19200");
@@ -182,6 +186,7 @@ std::string simUsage(std::string_view program) {
         "  --sw-version HEX     software version word, major.minor (default 0x0105)\n"
         "  --gear-ratio N       gear ratio, holding register 24 of profile 0 (default 47)\n"
         "  --node N             Modbus address 1..247 (default 1)\n"
+        "  --reply-delay MS     pause before each reply, 0..50 ms (default 1)\n"
         "  --baud 9600|19200    line speed (default 9600)\n"
         "  --parity none|odd|even  parity (default even)\n"
         "  --link PATH          also make PATH a symlink to the port (removed on exit)\n"

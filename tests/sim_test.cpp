@@ -528,7 +528,8 @@ TEST(SimOptions, ParsesTheDocumentedOptions) {
     const char* argv[] = {
         "selvane-sim",  "--profile", "0",      "--id-word",  "0x0183",  "--sw-version=206",
         "--gear-ratio", "32",        "--node", "17",         "--baud",  "19200",
-        "--parity",     "odd",       "--link", "/tmp/drive", "--fault", "silent,split,hangup"};
+        "--parity",     "odd",       "--link", "/tmp/drive", "--fault", "silent,split,hangup",
+        "--reply-delay", "0"};
     SimOptions o;
     std::string error;
     ASSERT_EQ(parseSimArguments(static_cast<int>(std::ssize(argv)), argv, o, &error),
@@ -542,6 +543,7 @@ TEST(SimOptions, ParsesTheDocumentedOptions) {
     EXPECT_EQ(o.baud, 19200u);
     EXPECT_EQ(o.parity, Parity::Odd);
     EXPECT_EQ(o.linkPath, "/tmp/drive");
+    EXPECT_EQ(o.replyDelayMs, 0);
     EXPECT_EQ(o.faults, faultBit(Fault::Silent) | faultBit(Fault::Split) | faultBit(Fault::Hangup));
 
     const char* help[] = {"selvane-sim", "--node", "3", "--help"};
@@ -571,6 +573,7 @@ TEST(SimOptions, RejectsBadOptions) {
         {"--fault", "silent,,late"},
         {"--fault", "Silent"},
         {"--link", ""},
+        {"--reply-delay", "51"},
         {"--node"},
         {"--bogus", "1"},
         {"extra"},
