@@ -1,6 +1,20 @@
 #include "drive/identification.h"
 
 namespace selvane::drive {
+namespace {
+
+// Reads the software version with the new layout's map; the lock is held.
+int32_t readSwVersionLocked(DriveLink& link, DeviceIdentity& id) {
+    int32_t version = 0;
+    const int32_t result = link.readLocked(Reg::swVersion, version);
+    if (result == 0) {
+        id.swVersionWord = static_cast<uint16_t>(version);
+        id.swVersionText = versionText(id.swVersionWord);
+    }
+    return result;
+}
+
+}  // namespace
 
 int32_t identifyDrive(DriveLink& link, DeviceIdentity& id, IdentifyObserver& observer) {
     id.swVersionWord = 0xFFFF;
@@ -20,12 +34,7 @@ int32_t identifyDrive(DriveLink& link, DeviceIdentity& id, IdentifyObserver& obs
         observer.showGearRatio(std::to_string(id.gearRatio));
         link.map.fill(1);
         observer.profileApplied();
-        int32_t version = 0;
-        result = link.readLocked(Reg::swVersion, version);
-        if (result == 0) {
-            id.swVersionWord = static_cast<uint16_t>(version);
-            id.swVersionText = versionText(id.swVersionWord);
-        }
+        result = readSwVersionLocked(link, id);
     } else {
         // No layout-1 identification word: a layout-0 drive, or none at all.
         id.deviceProfile = 0;
@@ -34,11 +43,8 @@ int32_t identifyDrive(DriveLink& link, DeviceIdentity& id, IdentifyObserver& obs
             decodeProfile0Word(static_cast<uint16_t>(word), id);
             link.map.fill(0);
             observer.profileApplied();
-            int32_t version = 0;
-            result = link.readLocked(Reg::swVersion, version);
+            result = readSwVersionLocked(link, id);
             if (result == 0) {
-                id.swVersionWord = static_cast<uint16_t>(version);
-                id.swVersionText = versionText(id.swVersionWord);
                 link.flags().releaseLink();
                 held = false;
                 result = readGearRatio(link, id, observer);
