@@ -91,6 +91,13 @@ int renderPages(TForm1& window, const QString& dir) {
 
 namespace {
 
+// Prints the help asked for; false when none was.
+bool printHelp(AppParse parsed, const std::string& program) {
+    if (parsed == AppParse::Help) std::cout << appUsage(program);
+    if (parsed == AppParse::SimulatorHelp) std::cout << sim::simUsage(program + " --simulate");
+    return parsed == AppParse::Help || parsed == AppParse::SimulatorHelp;
+}
+
 void showFatal(const std::string& message) {
     QMessageBox::critical(nullptr, QStringLiteral("Selvane Setup"), QString::fromStdString(message));
 }
@@ -99,23 +106,19 @@ void showFatal(const std::string& message) {
 
 int runProgram(int argc, char** argv) {
     const std::string program = argc > 0 ? argv[0] : "selvane-setup";
-    switch (helpRequested(argc, argv)) {
-        case AppParse::Help: std::cout << appUsage(program); return 0;
-        case AppParse::SimulatorHelp: std::cout << sim::simUsage(program + " --simulate"); return 0;
-        default: break;
-    }
+    // Help needs no display: answered before Qt starts.
+    if (printHelp(helpRequested(argc, argv), program)) return 0;
 
     QApplication app(argc, argv);  // takes Qt's own options out of argv
     AppOptions options;
     std::string error;
-    switch (parseAppArguments(argc, argv, std::getenv("SELVANE_WEB_SITE"), options, &error)) {
-        case AppParse::Help: std::cout << appUsage(program); return 0;
-        case AppParse::SimulatorHelp: std::cout << sim::simUsage(program + " --simulate"); return 0;
-        case AppParse::Error:
-            std::cerr << program << ": " << error << "\n\n" << appUsage(program);
-            return 2;
-        case AppParse::Run: break;
+    const AppParse parsed =
+        parseAppArguments(argc, argv, std::getenv("SELVANE_WEB_SITE"), options, &error);
+    if (parsed == AppParse::Error) {
+        std::cerr << program << ": " << error << "\n\n" << appUsage(program);
+        return 2;
     }
+    if (printHelp(parsed, program)) return 0;
     style::apply(app);
 
     // The drive and the serial stack outlive the window, which closes the port.

@@ -1,7 +1,6 @@
 #include "form/main_form.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace selvane::ui {
 
