@@ -8,8 +8,8 @@ namespace {
 bool isHelp(std::string_view a) { return a == "--help" || a == "-h"; }
 
 // "--name value" or "--name=value"; advances i past the value.
-bool takeValue(int argc, const char* const* argv, int& i, std::string_view name,
-               std::string& value, bool& missing) {
+bool takeValue(int argc, const char* const* argv, int& i, std::string_view name, std::string& value,
+               bool& missing) {
     const std::string_view a = argv[i];
     missing = false;
     if (a == name) {

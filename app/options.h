@@ -10,10 +10,10 @@
 namespace selvane::app {
 
 struct AppOptions {
-    bool simulate = false;          // start a simulated drive in-process
-    sim::SimOptions simOptions;     // its options (after --simulate)
-    std::string webSite;            // --web-site, else SELVANE_WEB_SITE; empty: built-in default
-    std::string screenshotDir;      // --screenshots: render every page there and exit
+    bool simulate = false;       // start a simulated drive in-process
+    sim::SimOptions simOptions;  // its options (after --simulate)
+    std::string webSite;         // --web-site, else SELVANE_WEB_SITE; empty: built-in default
+    std::string screenshotDir;   // --screenshots: render every page there and exit
 };
 
 enum class AppParse { Run, Help, SimulatorHelp, Error };

@@ -99,7 +99,8 @@ bool printHelp(AppParse parsed, const std::string& program) {
 }
 
 void showFatal(const std::string& message) {
-    QMessageBox::critical(nullptr, QStringLiteral("Selvane Setup"), QString::fromStdString(message));
+    QMessageBox::critical(nullptr, QStringLiteral("Selvane Setup"),
+                          QString::fromStdString(message));
 }
 
 }  // namespace

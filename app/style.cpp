@@ -4,9 +4,9 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QPalette>
-#include <QStyle>
 #include <QString>
 #include <QStringList>
+#include <QStyle>
 #include <QStyleFactory>
 
 namespace selvane::app::style {

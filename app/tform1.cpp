@@ -36,7 +36,6 @@ using C = Control;
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-
 // Texts of the window's design follow the old convention that "&&" stands
 // for one ampersand; a label shows the ampersand, the logic keeps the text.
 QString shownText(const std::string& s) {
@@ -230,7 +229,8 @@ QWidget* TForm1::createWidget(Control c, QWidget* parent) {
         }
         case ControlKind::Button: {
             const Glyph g = glyphFor(c);
-            QPushButton* b = g == Glyph::None ? new QPushButton(parent) : new GlyphButton(g, parent);
+            QPushButton* b =
+                g == Glyph::None ? new QPushButton(parent) : new GlyphButton(g, parent);
             b->setAutoDefault(false);
             if (g == Glyph::None) b->setCursor(Qt::PointingHandCursor);
             return b;
@@ -310,7 +310,7 @@ void TForm1::wireEvents() {
     }
 
     const std::pair<Control, Handler> pictureClicks[] = {
-        {C::Image_logo, &MainForm::ApriSitoQuelo},
+        {C::Image_logo, &MainForm::ApriSitoSelvane},
         {C::Image_flagIT, &MainForm::Image_flagITClick},
         {C::Image_flagEN, &MainForm::Image_flagENClick},
     };

@@ -348,8 +348,8 @@ void PictureWidget::paintEvent(QPaintEvent*) {
 void PictureWidget::paintLogo(QPainter& p, const QRectF& area) const {
     // Wordmark over two accent bars; at scale 1 it keeps a margin, so the
     // hover growth of 10 % stays inside the widget.
-    const QRectF r = area.adjusted(area.width() * 0.06, area.height() * 0.1,
-                                   -area.width() * 0.06, -area.height() * 0.1);
+    const QRectF r = area.adjusted(area.width() * 0.06, area.height() * 0.1, -area.width() * 0.06,
+                                   -area.height() * 0.1);
     QFont font(style::fontFamily());
     font.setBold(true);
     font.setLetterSpacing(QFont::PercentageSpacing, 106);
@@ -445,7 +445,8 @@ void SwitchButton::paintEvent(QPaintEvent*) {
 
 KeystrokeValidator::KeystrokeValidator(QLineEdit* field)
     : QValidator(field), previous_(field->text()) {
-    connect(field, &QLineEdit::textChanged, this, [this](const QString& text) { previous_ = text; });
+    connect(field, &QLineEdit::textChanged, this,
+            [this](const QString& text) { previous_ = text; });
 }
 
 QValidator::State KeystrokeValidator::validate(QString& input, int&) const {

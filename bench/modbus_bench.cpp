@@ -29,11 +29,13 @@ Figures measure(serial::SerialLink& link, int count) {
     for (int i = 0; i < count; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
         link.flags().acquireLink();
-        if (modbus::modbusTransaction(link, 1, 4, 1, 1, nullptr, serial::SerialLink::activePort) == 0)
+        if (modbus::modbusTransaction(link, 1, 4, 1, 1, nullptr, serial::SerialLink::activePort) ==
+            0)
             ++f.ok;
         link.flags().releaseLink();
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                         .count());
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count());
     }
     std::sort(ms.begin(), ms.end());
     f.median = ms[ms.size() / 2];
@@ -60,9 +62,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     const Figures good = measure(link, reads);
-    std::printf("one-register read: transactions %d ok %d median_ms %.3f max_ms %.3f "
-                "(over the 10 ms pause: %.3f)\n",
-                reads, good.ok, good.median, good.max, good.median - 10.0);
+    std::printf(
+        "one-register read: transactions %d ok %d median_ms %.3f max_ms %.3f "
+        "(over the 10 ms pause: %.3f)\n",
+        reads, good.ok, good.median, good.max, good.median - 10.0);
     drive.setFaults(sim::faultBit(sim::Fault::Silent));
     const Figures silent = measure(link, 10);
     std::printf("silent drive: transactions 10 ok %d median_ms %.3f max_ms %.3f\n", silent.ok,

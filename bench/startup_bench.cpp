@@ -48,7 +48,8 @@ double msSinceProcessStart() {
     timespec now{};
     clock_gettime(CLOCK_BOOTTIME, &now);
     const double ticksPerSecond = static_cast<double>(sysconf(_SC_CLK_TCK));
-    const double nowSeconds = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    const double nowSeconds =
+        static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
     return (nowSeconds - static_cast<double>(startTicks) / ticksPerSecond) * 1000.0;
 }
 
@@ -120,12 +121,14 @@ int main(int argc, char** argv) {
 
     std::printf("platform                      %s\n", qPrintable(QApplication::platformName()));
     if (!shown) std::printf("window shown                  not painted within 10 s\n");
-    std::printf("window shown (first paint)    %.1f ms after process start (kernel start time, "
-                "%ld ms steps)\n",
-                processAgeShown, 1000 / sysconf(_SC_CLK_TCK));
-    std::printf("                              %.1f ms after main() began (process was %.1f ms "
-                "old then)\n",
-                msBetween(mainStart, shownAt), processAgeAtMain);
+    std::printf(
+        "window shown (first paint)    %.1f ms after process start (kernel start time, "
+        "%ld ms steps)\n",
+        processAgeShown, 1000 / sysconf(_SC_CLK_TCK));
+    std::printf(
+        "                              %.1f ms after main() began (process was %.1f ms "
+        "old then)\n",
+        msBetween(mainStart, shownAt), processAgeAtMain);
     if (connected) {
         std::printf("connect to the main page      %.1f ms\n", msBetween(pressed, mainShown));
     } else {

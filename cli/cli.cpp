@@ -22,10 +22,8 @@ struct CommandSpec {
     std::size_t maxArgs;
 };
 constexpr CommandSpec kCommands[] = {
-    {"read-holding", 2, 2},
-    {"read-input", 2, 2},
-    {"write-single", 2, 2},
-    {"write-multiple", 2, 1 + modbus::maxWriteCount},
+    {"read-holding", 2, 2}, {"read-input", 2, 2},
+    {"write-single", 2, 2}, {"write-multiple", 2, 1 + modbus::maxWriteCount},
     {"identify", 0, 0},
 };
 
@@ -70,10 +68,9 @@ int32_t runOnce(serial::SerialLink& link, const CliOptions& o, bool print, std::
         }
     }
     link.flags().acquireLink();
-    const int32_t result = modbus::modbusTransaction(link, o.node,
-                                                     static_cast<uint8_t>(q.functionCode), start,
-                                                     static_cast<uint16_t>(q.count),
-                                                     q.data.data(), port);
+    const int32_t result =
+        modbus::modbusTransaction(link, o.node, static_cast<uint8_t>(q.functionCode), start,
+                                  static_cast<uint16_t>(q.count), q.data.data(), port);
     std::vector<int> values;
     if (result == 0 && (q.functionCode == 3 || q.functionCode == 4)) {
         const auto& rx = link.record(port).rxBuffer;
@@ -128,17 +125,22 @@ bool parseArguments(const std::vector<std::string>& argv, CliOptions& o, std::st
             o.baud = v == "9600" ? 9600 : 19200;
         } else if (a == "--parity") {
             if (!value(a, v)) return false;
-            if (v == "none") o.parity = 0;
-            else if (v == "odd") o.parity = 1;
-            else if (v == "even") o.parity = 2;
-            else return error = "--parity is none, odd or even", false;
+            if (v == "none")
+                o.parity = 0;
+            else if (v == "odd")
+                o.parity = 1;
+            else if (v == "even")
+                o.parity = 2;
+            else
+                return error = "--parity is none, odd or even", false;
         } else if (a == "--node") {
             if (!value(a, v)) return false;
             if (!parseNumber(v, 1, 247, n)) return error = "--node is 1..247", false;
             o.node = static_cast<uint8_t>(n);
         } else if (a == "--repeat") {
             if (!value(a, v)) return false;
-            if (!parseNumber(v, 1, 1000000, n)) return error = "--repeat is a positive count", false;
+            if (!parseNumber(v, 1, 1000000, n))
+                return error = "--repeat is a positive count", false;
             o.repeat = static_cast<int>(n);
         } else if (a == "--lang") {
             if (!value(a, o.lang)) return false;
@@ -158,7 +160,8 @@ bool parseArguments(const std::vector<std::string>& argv, CliOptions& o, std::st
         return error = "wrong number of arguments for " + o.command, false;
     for (; i < argv.size(); ++i) {
         int64_t n = 0;
-        if (!parseNumber(argv[i], 0, 65535, n)) return error = "not a value 0..65535: " + argv[i], false;
+        if (!parseNumber(argv[i], 0, 65535, n))
+            return error = "not a value 0..65535: " + argv[i], false;
         o.args.push_back(n);
     }
     if (o.command == "identify") {
@@ -186,8 +189,8 @@ int identify(serial::SerialLink& link, const CliOptions& o, std::ostream& out, s
             << " (result " << hex(result) << ")\n";
         return 1;
     }
-    const auto& labels = i18n::infoLabels(o.lang == "it" ? i18n::Language::Italian
-                                                         : i18n::Language::English);
+    const auto& labels =
+        i18n::infoLabels(o.lang == "it" ? i18n::Language::Italian : i18n::Language::English);
     out << drive::buildInfoText(identity, {labels.model, labels.gearRatio, labels.fieldbus}).text
         << '\n';
     return 0;
@@ -206,8 +209,9 @@ int run(const CliOptions& o, std::ostream& out, std::ostream& err) {
     for (int r = 0; r < o.repeat; ++r) {
         const auto t0 = std::chrono::steady_clock::now();
         const int32_t result = runOnce(link, o, r == o.repeat - 1, out);
-        times.push_back(std::chrono::duration<double, std::milli>(
-                            std::chrono::steady_clock::now() - t0).count());
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count());
         if (result == 0) {
             ++ok;
         } else {

@@ -22,8 +22,7 @@ std::string usage();
 
 // Fills options from the command line; false with a message for wrong
 // arguments.
-bool parseArguments(const std::vector<std::string>& argv, CliOptions& options,
-                    std::string& error);
+bool parseArguments(const std::vector<std::string>& argv, CliOptions& options, std::string& error);
 
 // Runs the command; returns the exit status (0 success, 1 a failed
 // transaction or a port that cannot be opened).

@@ -5,14 +5,11 @@
 namespace selvane::drive {
 namespace {
 
-uint8_t readFunction(Reg r) {
-    return registerDefinition(r).kind == RegisterKind::Holding ? 3 : 4;
-}
+uint8_t readFunction(Reg r) { return registerDefinition(r).kind == RegisterKind::Holding ? 3 : 4; }
 
 }  // namespace
 
-int32_t DriveLink::readAtLocked(uint8_t function, uint16_t start, uint16_t count,
-                                int32_t& value) {
+int32_t DriveLink::readAtLocked(uint8_t function, uint16_t start, uint16_t count, int32_t& value) {
     if (!portOpen()) return portNotOpen;
     const int port = serial::SerialLink::activePort;
     const int32_t result =
@@ -52,10 +49,9 @@ int32_t DriveLink::writeLocked(Reg r, int32_t value) {
         q.data[0] = static_cast<uint8_t>(v >> 8);
         q.data[1] = static_cast<uint8_t>(v);
     }
-    return modbus::modbusTransaction(link_, nodeId, static_cast<uint8_t>(q.functionCode),
-                                     static_cast<uint16_t>(q.startRegister),
-                                     static_cast<uint16_t>(q.count), q.data.data(),
-                                     serial::SerialLink::activePort);
+    return modbus::modbusTransaction(
+        link_, nodeId, static_cast<uint8_t>(q.functionCode), static_cast<uint16_t>(q.startRegister),
+        static_cast<uint16_t>(q.count), q.data.data(), serial::SerialLink::activePort);
 }
 
 int32_t DriveLink::read(Reg r, int32_t& value) {

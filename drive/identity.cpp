@@ -15,7 +15,7 @@ constexpr std::array<std::array<const char*, 2>, 5> kModelNames{{
 }};
 
 constexpr std::array<const char*, 8> kInterfaces{
-    "ModBus RTU", "ProfiBus", "CANOpen", "PowerLINK",
+    "ModBus RTU", "ProfiBus",   "CANOpen",     "PowerLINK",
     "EtherCAT",   "ModBus TCP", "EtherNet IP", "ProfiNet IRT",
 };
 
@@ -60,8 +60,14 @@ std::string versionText(uint16_t word) {
 void decodeProfile1Word(uint16_t word, DeviceIdentity& id) {
     decodeCommon(word, id);
     switch (word >> 12) {
-        case 1: id.modelIndex = 4; id.powerIndex = 1; break;
-        case 2: id.modelIndex = 4; id.powerIndex = 2; break;
+        case 1:
+            id.modelIndex = 4;
+            id.powerIndex = 1;
+            break;
+        case 2:
+            id.modelIndex = 4;
+            id.powerIndex = 2;
+            break;
         case 3: id.modelIndex = 1; break;
         default: break;  // no model of this layout
     }

@@ -14,8 +14,8 @@ struct DeviceIdentity {
     int32_t powerIndex = 0;      // 0 none, 1 or 2 (models of index 4)
     int32_t interfaceCode = -1;  // fieldbus interface 0..7; -1 none identified
     uint8_t brakeVariant = 0;
-    int32_t gearIndex = 0;       // position of the ratio in its model's list
-    int32_t gearRatio = 1;       // 1 without gearbox, -1 after a failed reconnect
+    int32_t gearIndex = 0;  // position of the ratio in its model's list
+    int32_t gearRatio = 1;  // 1 without gearbox, -1 after a failed reconnect
     std::string hwVersionText;
     std::string swVersionText;
     std::string modelLine;

@@ -4,8 +4,7 @@ namespace selvane::drive {
 namespace {
 
 constexpr std::array<RegisterDefinition, registerSlotCount> kRegisters{{
-#define SELVANE_REG_DEF(name, kind, s1, c1, s0, c0) \
-    {#name, RegisterKind::kind, {s1, c1}, {s0, c0}},
+#define SELVANE_REG_DEF(name, kind, s1, c1, s0, c0) {#name, RegisterKind::kind, {s1, c1}, {s0, c0}},
     SELVANE_REGISTERS(SELVANE_REG_DEF)
 #undef SELVANE_REG_DEF
 }};

@@ -14,6 +14,7 @@ namespace selvane::drive {
 
 // 25 holding registers (read with function 3, written with 6 or 16), then 16
 // input registers (function 4). Unnamed slots complete each layout's table.
+// clang-format off
 #define SELVANE_REGISTERS(X)                                                      \
     /* name            kind     profile 1   profile 0 */                          \
     X(pulsePerRev,     Holding, 0, 1,       0, 1)                                 \
@@ -57,6 +58,7 @@ namespace selvane::drive {
     X(inputUnnamed38,  Input, 15, 1,        13, 1)                                \
     X(swVersion,       Input, 16, 1,        14, 1)                                \
     X(deviceIdWord,    Input, 17, 1,        15, 1)
+// clang-format on
 
 enum class Reg : uint8_t {
 #define SELVANE_REG_ENUM(name, kind, s1, c1, s0, c0) name,

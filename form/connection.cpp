@@ -14,10 +14,9 @@ constexpr const char* selectCom = "SELECT COM";
 constexpr const char* noComAvailable = "NO COM AVAILABLE!";
 
 bool lessIgnoringCase(const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](unsigned char x, unsigned char y) {
-                                            return std::tolower(x) < std::tolower(y);
-                                        });
+    return std::lexicographical_compare(
+        a.begin(), a.end(), b.begin(), b.end(),
+        [](unsigned char x, unsigned char y) { return std::tolower(x) < std::tolower(y); });
 }
 
 // The selectors' index, or the start item when the user typed something that
@@ -72,8 +71,8 @@ void MainForm::disconnect() {
 }
 
 int32_t MainForm::connect() {
-    for (Control c : {C::Label_comError, C::Label_noSelectError, C::Label_idError,
-                      C::Label_connectionError})
+    for (Control c :
+         {C::Label_comError, C::Label_noSelectError, C::Label_idError, C::Label_connectionError})
         view.setVisible(c, false);
     connection.connectFailed = 0;
     disconnect();

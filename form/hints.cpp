@@ -30,7 +30,9 @@ void MainForm::showHint(Control button, Control caption, int shift) {
 }
 
 // The header's captions sit 5 px left of centre; the others are centred.
-void MainForm::Button_resetMouseEnter() { showHint(Control::Button_reset, Control::Label_reset, 0); }
+void MainForm::Button_resetMouseEnter() {
+    showHint(Control::Button_reset, Control::Label_reset, 0);
+}
 void MainForm::Button_reset1MouseEnter() {
     showHint(Control::Button_reset1, Control::Label_reset1, 0);
 }
@@ -52,7 +54,7 @@ void MainForm::Button_FwMouseLeave() { hideHints(); }
 void MainForm::Button_setupMouseLeave() { hideHints(); }
 void MainForm::Button_scheduleMouseLeave() { hideHints(); }
 
-void MainForm::ApriSitoQuelo() { view.openUrl(settings.webSiteAddress); }
+void MainForm::ApriSitoSelvane() { view.openUrl(settings.webSiteAddress); }
 void MainForm::EvidenziaLink() { view.setScale(Control::Image_logo, 1.1); }
 void MainForm::NormalizzaLink() { view.setScale(Control::Image_logo, 1.0); }
 

@@ -4,7 +4,9 @@
 
 namespace selvane::ui {
 
-void MainForm::showGearRatio(const std::string& text) { view.setText(Control::Edit_gearRatio, text); }
+void MainForm::showGearRatio(const std::string& text) {
+    view.setText(Control::Edit_gearRatio, text);
+}
 
 void MainForm::profileApplied() { applyDeviceProfile(); }
 

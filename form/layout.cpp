@@ -105,14 +105,12 @@ const std::array<ParamColumn, 7>& parameterGrid() {
          {ParamCell{C::Label_watchdog, C::ComboEdit_watchdog, std::nullopt},
           ParamCell{C::Label_disabilitaFreno, C::ComboEdit_disabilitaFreno, std::nullopt},
           ParamCell{C::Label_Coppia, C::ComboEdit_Coppia, std::nullopt},
-          ParamCell{C::Label_gearRatio, C::Edit_gearRatio, C::Circle_DmRatio},
-          std::nullopt}},
+          ParamCell{C::Label_gearRatio, C::Edit_gearRatio, C::Circle_DmRatio}, std::nullopt}},
         // Extended parameters: the outputs
         {0,
          {ParamCell{C::Label_out1, C::ComboEdit_out1, std::nullopt},
           ParamCell{C::Label_out2, C::ComboEdit_out2, std::nullopt},
-          ParamCell{C::Label_out3, C::ComboEdit_out3, std::nullopt}, std::nullopt,
-          std::nullopt}},
+          ParamCell{C::Label_out3, C::ComboEdit_out3, std::nullopt}, std::nullopt, std::nullopt}},
     }};
     return grid;
 }
@@ -288,6 +286,7 @@ void layoutDetailsPage(Placer& p, const LayoutMetrics& m) {
         C mark;
     };
     // The first column lists Label7..Label16 and then Label39..Label43.
+    // clang-format off
     static constexpr std::array<Row, 15> alarms{{
         {C::Label7, C::Circle7},   {C::Label8, C::Circle8},   {C::Label9, C::Circle9},
         {C::Label10, C::Circle10}, {C::Label11, C::Circle11}, {C::Label12, C::Circle12},
@@ -295,15 +294,20 @@ void layoutDetailsPage(Placer& p, const LayoutMetrics& m) {
         {C::Label16, C::Circle16}, {C::Label39, C::Circle39}, {C::Label40, C::Circle40},
         {C::Label41, C::Circle41}, {C::Label42, C::Circle42}, {C::Label43, C::Circle43},
     }};
+    // clang-format on
+    // clang-format off
     static constexpr std::array<Row, 12> status{{
         {C::Label17, C::Circle17}, {C::Label18, C::Circle18}, {C::Label19, C::Circle19},
         {C::Label20, C::Circle20}, {C::Label21, C::Circle21}, {C::Label22, C::Circle22},
         {C::Label23, C::Circle23}, {C::Label24, C::Circle24}, {C::Label25, C::Circle25},
         {C::Label26, C::Circle26}, {C::Label27, C::Circle27}, {C::Label28, C::Circle28},
     }};
+    // clang-format on
+    // clang-format off
     static constexpr std::array<Row, 3> inputs{{
         {C::Label29, C::Circle29}, {C::Label30, C::Circle30}, {C::Label31, C::Circle31},
     }};
+    // clang-format on
 
     auto column = [&p](auto rows, int markX, int textX) {
         int y = 36;

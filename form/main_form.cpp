@@ -25,7 +25,7 @@ int languageIdForLocale(const std::string& localeName) {
     if (base == "it_IT") return languageItalianItaly;
     if (base == "it_CH") return 2064;
     if (base.rfind("it", 0) == 0) return 16;  // Italian, region not known
-    return 1033;                               // English and everything else
+    return 1033;                              // English and everything else
 }
 
 MainForm::MainForm(View& v, drive::DriveLink& l, FormSettings s, PortEnumerator ports)

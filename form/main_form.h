@@ -162,7 +162,7 @@ public:
     void Button_FwMouseLeave();
     void Button_setupMouseLeave();
     void Button_scheduleMouseLeave();
-    void ApriSitoQuelo();
+    void ApriSitoSelvane();
     void EvidenziaLink();
     void NormalizzaLink();
 

@@ -7,8 +7,8 @@ using C = Control;
 
 constexpr Control kPageButtons[] = {C::Button_normal, C::Button_normal_2, C::Button_advanced,
                                     C::Button_advanced_2, C::Button_extended};
-constexpr Control kWindowButtons[] = {C::Button_back, C::Button_setup, C::Button_Fw,
-                                      C::Button_home, C::Button_schedule};
+constexpr Control kWindowButtons[] = {C::Button_back, C::Button_setup, C::Button_Fw, C::Button_home,
+                                      C::Button_schedule};
 
 }  // namespace
 
@@ -29,9 +29,9 @@ int MainForm::showPage(int pageCode) {
             view.setTimerEnabled(TimerId::Timer2, false);
             disconnect();
             view.setVisible(C::Panel_setCOM, true);
-            for (Control c : {C::Button_Fw, C::Button_setup, C::Button_schedule, C::Button_back,
-                              C::Button_home, C::Label_comError, C::Label_idError,
-                              C::Label_noSelectError, C::Text_infoShort})
+            for (Control c :
+                 {C::Button_Fw, C::Button_setup, C::Button_schedule, C::Button_back, C::Button_home,
+                  C::Label_comError, C::Label_idError, C::Label_noSelectError, C::Text_infoShort})
                 view.setVisible(c, false);
             break;
         case page::main:
@@ -67,8 +67,7 @@ int MainForm::showPage(int pageCode) {
             view.setVisible(C::Button_schedule, false);
             view.setVisible(C::Panel_Fw, true);
             break;
-        default:
-            break;
+        default: break;
     }
 
     pages.previousPage = pages.currentPage;

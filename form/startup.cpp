@@ -18,6 +18,7 @@ struct FieldRule {
 };
 
 constexpr FieldRule kFieldRules[] = {
+    // clang-format off
     {C::Edit_position, 10, signedChars},     {C::Edit_target, 10, signedChars},
     {C::Edit_preset, 10, signedChars},       {C::Edit_limit0, 10, signedChars},
     {C::Edit_limit1, 10, signedChars},       {C::Edit_deltaSpaceNeg, 10, unsignedChars},
@@ -40,6 +41,7 @@ constexpr FieldRule kFieldRules[] = {
     {C::Edit_schedTemp3, 9, unsignedChars},  {C::Edit_schedTemp4, 9, unsignedChars},
     {C::Edit_schedTemp5, 9, unsignedChars},  {C::Edit_schedTemp6, 9, unsignedChars},
 };
+// clang-format on
 
 constexpr Control kReadOnlyFields[] = {C::Edit_position, C::Edit_current, C::Edit_speed,
                                        C::Edit_TempMot,  C::Edit_TempElt, C::Edit_gearRatio};

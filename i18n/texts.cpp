@@ -10,6 +10,7 @@ using ui::Control;
 
 // Every translated fixed text, by page. The English column also replaces the texts the window
 // is built with, so both languages are set from here.
+// clang-format off
 constexpr Text kTexts[] = {
     // Main page
     {Control::Label_position,         "Current position", "Posizione attuale"},
@@ -102,6 +103,7 @@ constexpr Text kTexts[] = {
     {Control::Button_openSched,       "LOAD", "CARICA"},
     {Control::Button_clearSched,      "CLEAR", "AZZERA"},
 };
+// clang-format on
 
 constexpr Copy kCopies[] = {
     {Control::Label_status, Control::Label_statDetails},

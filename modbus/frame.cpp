@@ -34,8 +34,7 @@ RequestFrame buildRequestFrame(uint8_t address, uint8_t function, uint16_t start
             f.length = 9 + 2 * count;
             f.expectedReplyLength = 8;
             break;
-        default:
-            return f;
+        default: return f;
     }
     const uint16_t crc = crc16Modbus(tx.data(), f.length - 2);
     tx[static_cast<std::size_t>(f.length - 2)] = static_cast<uint8_t>(crc & 0xFF);

@@ -21,8 +21,8 @@ constexpr uint16_t maxReadCount = 125;
 constexpr uint16_t maxWriteCount = 123;
 
 struct RequestFrame {
-    bool supported = false;       // false: unknown function, or a count too large
-    int32_t length = 0;           // bytes of the frame, CRC included
+    bool supported = false;  // false: unknown function, or a count too large
+    int32_t length = 0;      // bytes of the frame, CRC included
     int32_t expectedReplyLength = 0;
 };
 

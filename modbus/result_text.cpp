@@ -17,7 +17,8 @@ std::string describeResult(int32_t result) {
     // the reply-phase bit (0x4000) tells which.
     const bool replyPhase = (result & amount::replyPhase) != 0;
     const Part parts[] = {
-        {amount::unsupportedFunction, "function code or register count not supported; nothing sent"},
+        {amount::unsupportedFunction,
+         "function code or register count not supported; nothing sent"},
         {amount::purgeFailed, "purging the port failed"},
         {amount::ioFailed, replyPhase ? "reading the reply failed" : "writing the request failed"},
         {amount::shortCount, replyPhase ? "no reply or a short reply (fewer bytes than expected)"

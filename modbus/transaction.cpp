@@ -15,8 +15,8 @@ int32_t modbusTransaction(serial::SerialLink& link, uint8_t address, uint8_t fun
     if (startRegister == 255 && count == 0) return REGISTER_NOT_AVAILABLE;
 
     int32_t result = link.purgePort(port);
-    const RequestFrame frame = buildRequestFrame(address, function, startRegister, count, data,
-                                                 r.txBuffer);
+    const RequestFrame frame =
+        buildRequestFrame(address, function, startRegister, count, data, r.txBuffer);
     if (!frame.supported) return result + amount::unsupportedFunction;
 
     if (!link.driver().write(r.handle, r.txBuffer.data(), static_cast<uint32_t>(frame.length),

@@ -15,8 +15,8 @@ constexpr int32_t REGISTER_NOT_AVAILABLE = 1234;
 namespace amount {
 constexpr int32_t purgeFailed = 0x40000;
 constexpr int32_t unsupportedFunction = 0x40000000;
-constexpr int32_t ioFailed = 0x1000000;     // write failed; or a read failed
-constexpr int32_t shortCount = 0x2000000;   // short write; or fewer reply bytes
+constexpr int32_t ioFailed = 0x1000000;    // write failed; or a read failed
+constexpr int32_t shortCount = 0x2000000;  // short write; or fewer reply bytes
 constexpr int32_t wrongAddress = 0x4000000;
 constexpr int32_t wrongFunction = 0x8000000;
 constexpr int32_t badCrcByte = 0x10000000;  // once per wrong CRC byte

@@ -1,7 +1,8 @@
 # Debian packages the build and the tests need; sourced by scripts/run and
 # scripts/test. Installs what is missing, through sudo when not root.
 SELVANE_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev
-                  qt6-base-dev qt6-serialport-dev libgl-dev fonts-dejavu-core)
+                  qt6-base-dev qt6-serialport-dev libgl-dev fonts-dejavu-core
+                  clang-format)
 
 selvane_install_missing() {
     local missing=()

@@ -10,7 +10,6 @@ namespace selvane::serial {
 // order the drive's line needs it: baud rate, 8 data bits, one stop bit,
 // parity (0 none, 1 odd, 2 even). Returns the open's result; a failed open
 // clears the name. The setters' results do not change the outcome.
-int32_t openWithLine(SerialLink& link, const std::string& name, uint32_t baudRate,
-                     uint8_t parity);
+int32_t openWithLine(SerialLink& link, const std::string& name, uint32_t baudRate, uint8_t parity);
 
 }  // namespace selvane::serial

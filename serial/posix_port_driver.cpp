@@ -218,7 +218,7 @@ bool PosixPortDriver::read(Handle h, uint8_t* buffer, uint32_t n, uint32_t& got)
             if (errno == EINTR) continue;
             return false;
         }
-        if (ready == 0) return true;  // timed out: what came so far
+        if (ready == 0) return true;                  // timed out: what came so far
         if ((p.revents & POLLIN) == 0) return false;  // hang-up or error, nothing to read
         const ssize_t r = ::read(h, buffer + got, n - got);
         if (r > 0) {
@@ -235,9 +235,9 @@ bool PosixPortDriver::read(Handle h, uint8_t* buffer, uint32_t n, uint32_t& got)
 bool PosixPortDriver::write(Handle h, const uint8_t* buffer, uint32_t n, uint32_t& written) {
     written = 0;
     const Timeouts to = timeoutsOf(h);
-    const auto deadline = Clock::now() + std::chrono::milliseconds(
-                                             to.writeTotalTimeoutMultiplier * n +
-                                             to.writeTotalTimeoutConstant);
+    const auto deadline =
+        Clock::now() + std::chrono::milliseconds(to.writeTotalTimeoutMultiplier * n +
+                                                 to.writeTotalTimeoutConstant);
     while (written < n) {
         const ssize_t w = ::write(h, buffer + written, n - written);
         if (w > 0) {

@@ -17,8 +17,9 @@ int32_t SerialLink::openPort(int index) {
     r.devicePath = devicePathFor(r.name);
     r.handle = driver_.open(r.devicePath);
     bool ok = r.handle != invalidHandle;
-    if (ok) ok = configureLine(index) == 0 && configureTimeouts(index) == 0 &&
-                 driver_.setupQueues(r.handle, 8192, 8192);
+    if (ok)
+        ok = configureLine(index) == 0 && configureTimeouts(index) == 0 &&
+             driver_.setupQueues(r.handle, 8192, 8192);
     if (ok) {
         r.isOpen = 1;
         return 0;

@@ -15,7 +15,7 @@ enum class RegisterKind { Holding, Input };
 // input registers 0..15; both hold holding registers 256..257 (the boot-mode
 // request). New files carry the drive's factory values.
 class RegisterFile {
-  public:
+public:
     explicit RegisterFile(int profile);
 
     int profile() const { return profile_; }
@@ -35,7 +35,7 @@ class RegisterFile {
         return profile_ == 0 ? std::optional<uint16_t>(24) : std::nullopt;
     }
 
-  private:
+private:
     std::map<uint16_t, uint16_t>& bank(RegisterKind kind) {
         return kind == RegisterKind::Holding ? holding_ : input_;
     }
@@ -52,7 +52,7 @@ class RegisterFile {
 // register file and tells the drive about writes; the drive's own behaviour
 // (an axis that moves, a boot loader) belongs in the two hooks.
 class DriveModel {
-  public:
+public:
     // The layout, identification word, software version and gear ratio come
     // from the options.
     explicit DriveModel(const SimOptions& options);
@@ -66,7 +66,7 @@ class DriveModel {
     // Advances the drive's own behaviour by the time since the last call.
     void tick(uint32_t elapsedMs);
 
-  private:
+private:
     RegisterFile registers_;
 };
 

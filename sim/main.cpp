@@ -17,14 +17,11 @@ int main(int argc, char** argv) {
     SimOptions options;
     std::string error;
     switch (parseSimArguments(argc, argv, options, &error)) {
-        case ParseResult::Help:
-            std::cout << simUsage(program);
-            return 0;
+        case ParseResult::Help: std::cout << simUsage(program); return 0;
         case ParseResult::Error:
             std::cerr << program << ": " << error << "\n\n" << simUsage(program);
             return 2;
-        case ParseResult::Run:
-            break;
+        case ParseResult::Run: break;
     }
 
     // Block the stop signals before the worker thread exists, so that it

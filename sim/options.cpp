@@ -143,9 +143,7 @@ std::optional<uint16_t> parseFaults(std::string_view list, std::string* error) {
     }
 }
 
-uint16_t defaultIdWord(int profile) {
-    return profile == 0 ? 0x0102 : 0x3032;
-}
+uint16_t defaultIdWord(int profile) { return profile == 0 ? 0x0102 : 0x3032; }
 
 ParseResult parseSimArguments(int argc, const char* const* argv, SimOptions& options,
                               std::string* error) {

@@ -25,9 +25,7 @@ enum class Fault : uint16_t {
     Hangup = 256,      // at the next request the drive drops the line and stops serving
 };
 
-constexpr uint16_t faultBit(Fault f) {
-    return static_cast<uint16_t>(f);
-}
+constexpr uint16_t faultBit(Fault f) { return static_cast<uint16_t>(f); }
 
 // "silent,split" -> Silent | Split. An empty text is no fault. On an unknown
 // name returns nullopt and says why in *error.

@@ -86,16 +86,11 @@ std::vector<uint8_t> answer(DriveModel& model, std::span<const uint8_t> request)
         return exceptionReply(request[0], request[1], ExceptionCode::IllegalDataValue);
     }
     switch (request[1]) {
-        case kReadHolding:
-            return answerRead(model.registers(), request, RegisterKind::Holding);
-        case kReadInput:
-            return answerRead(model.registers(), request, RegisterKind::Input);
-        case kWriteSingle:
-            return answerWriteSingle(model, request);
-        case kWriteMultiple:
-            return answerWriteMultiple(model, request);
-        default:
-            return exceptionReply(request[0], request[1], ExceptionCode::IllegalFunction);
+        case kReadHolding: return answerRead(model.registers(), request, RegisterKind::Holding);
+        case kReadInput: return answerRead(model.registers(), request, RegisterKind::Input);
+        case kWriteSingle: return answerWriteSingle(model, request);
+        case kWriteMultiple: return answerWriteMultiple(model, request);
+        default: return exceptionReply(request[0], request[1], ExceptionCode::IllegalFunction);
     }
 }
 
@@ -107,15 +102,12 @@ RequestScan scanRequest(std::span<const uint8_t> pending) {
     switch (pending[1]) {
         case kReadHolding:
         case kReadInput:
-        case kWriteSingle:
-            length = 8;
-            break;
+        case kWriteSingle: length = 8; break;
         case kWriteMultiple:
             if (pending.size() < 7) return {RequestScan::State::NeedMore, 0};
             length = 7 + std::size_t{pending[6]} + 2;
             break;
-        default:
-            return {RequestScan::State::UnknownFunction, 0};
+        default: return {RequestScan::State::UnknownFunction, 0};
     }
     if (pending.size() < length) return {RequestScan::State::NeedMore, 0};
     return {RequestScan::State::Complete, length};

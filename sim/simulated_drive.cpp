@@ -39,12 +39,9 @@ constexpr auto kWriteTimeout = 1000ms;
 
 std::optional<speed_t> speedFor(uint32_t baud) {
     switch (baud) {
-        case 9600:
-            return B9600;
-        case 19200:
-            return B19200;
-        default:
-            return std::nullopt;
+        case 9600: return B9600;
+        case 19200: return B19200;
+        default: return std::nullopt;
     }
 }
 
@@ -53,18 +50,14 @@ int pollTimeoutMs(std::chrono::steady_clock::duration left) {
     return static_cast<int>(std::clamp<long long>(ms, 0, 60000));
 }
 
-std::string errnoText(const char* what) {
-    return std::string(what) + ": " + std::strerror(errno);
-}
+std::string errnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
 }  // namespace
 
 SimulatedDrive::SimulatedDrive(SimOptions options)
     : options_(std::move(options)), model_(options_), faults_(options_.faults) {}
 
-SimulatedDrive::~SimulatedDrive() {
-    stop();
-}
+SimulatedDrive::~SimulatedDrive() { stop(); }
 
 bool SimulatedDrive::start(std::string* error) {
     const auto fail = [&](std::string text) {

@@ -21,7 +21,7 @@ namespace selvane::sim {
 // application closes and reopens the port, and the line settings the
 // application makes can be read back.
 class SimulatedDrive {
-  public:
+public:
     explicit SimulatedDrive(SimOptions options);
     ~SimulatedDrive();  // stops and joins
     SimulatedDrive(const SimulatedDrive&) = delete;
@@ -62,7 +62,7 @@ class SimulatedDrive {
     // waits for each reply never causes one, unless the reply came too late.
     int overlaps() const { return overlaps_.load(); }
 
-  private:
+private:
     using Clock = std::chrono::steady_clock;
 
     void run();

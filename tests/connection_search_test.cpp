@@ -47,8 +47,8 @@ TEST_F(ConnectionSearch, FindsA19200OddDriveOnTheSixthAttempt) {
     ASSERT_EQ(f.view.text(Control::ComboEdit_COMPorts), f.sim->portPath());
     f.form.Button_enterCOMClick();
 
-    const std::vector<std::pair<uint32_t, int>> order = {
-        {9600, 2}, {9600, 0}, {9600, 1}, {19200, 2}, {19200, 0}, {19200, 1}};
+    const std::vector<std::pair<uint32_t, int>> order = {{9600, 2},  {9600, 0},  {9600, 1},
+                                                         {19200, 2}, {19200, 0}, {19200, 1}};
     EXPECT_EQ(driver.attempts, order);
     EXPECT_EQ(f.form.pages.currentPage, page::main);
     EXPECT_TRUE(f.view.visible(Control::Panel_main));

@@ -42,12 +42,14 @@ TEST(ControlTable, EveryNameIsFoundAgainUnderItsOwnControl) {
 TEST(ControlTable, KindFollowsTheNamePrefix) {
     // Longest prefixes first, so "ComboEdit_" wins over a shorter match.
     const std::vector<std::pair<std::string_view, ControlKind>> prefixes = {
+        // clang-format off
         {"ProgressBar", ControlKind::ProgressBar}, {"ComboEdit_", ControlKind::ComboEdit},
         {"NumberBox", ControlKind::NumberBox},     {"Switch_", ControlKind::Switch},
         {"Button_", ControlKind::Button},          {"Circle", ControlKind::Circle},
         {"Panel_", ControlKind::Panel},            {"Image_", ControlKind::Image},
         {"Label", ControlKind::Label},             {"Edit_", ControlKind::Edit},
         {"Text_", ControlKind::Text},              {"Form1", ControlKind::Form},
+        // clang-format on
     };
     for (Control c : allControls()) {
         const ControlInfo& info = controlInfo(c);
@@ -85,9 +87,11 @@ TEST(ControlTable, ParentsAreContainersAndLeadToTheForm) {
 }
 
 TEST(ControlTable, ThePagesAreExactlyTheEightPanelsOfTheForm) {
+    // clang-format off
     const std::set<std::string> expected = {"Panel_setCOM",    "Panel_main",    "Panel_setup",
                                             "Panel_advSetup",  "Panel_details", "Panel_schedule",
                                             "Panel_Fw",        "Panel_extdSetup"};
+    // clang-format on
     std::set<std::string> pages;
     for (Control c : allControls()) {
         const ControlInfo& info = controlInfo(c);
@@ -114,8 +118,10 @@ TEST(ControlTable, EveryControlLiesInsideItsParent) {
         EXPECT_GT(r.height, 0) << info.name;
         EXPECT_GE(r.x, 0) << info.name;
         EXPECT_GE(r.y, 0) << info.name;
-        EXPECT_LE(r.x + r.width, p.width) << info.name << " overruns " << controlInfo(info.parent).name;
-        EXPECT_LE(r.y + r.height, p.height) << info.name << " overruns " << controlInfo(info.parent).name;
+        EXPECT_LE(r.x + r.width, p.width)
+            << info.name << " overruns " << controlInfo(info.parent).name;
+        EXPECT_LE(r.y + r.height, p.height)
+            << info.name << " overruns " << controlInfo(info.parent).name;
     }
 }
 
@@ -133,7 +139,8 @@ TEST(ControlTable, ControlsShownTogetherDoNotCoverEachOther) {
         for (std::size_t j = i + 1; j < all.size(); ++j) {
             const ControlInfo& b = controlInfo(all[j]);
             if (!b.shownAtStart || b.parent != a.parent) continue;
-            if (intended.contains({all[i], all[j]}) || intended.contains({all[j], all[i]})) continue;
+            if (intended.contains({all[i], all[j]}) || intended.contains({all[j], all[i]}))
+                continue;
             EXPECT_FALSE(overlaps(a.design, b.design)) << a.name << " and " << b.name << " overlap";
         }
     }

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "drive/drive_link.h"
-#include "pty_pair.h"
 #include "form/main_form.h"
+#include "pty_pair.h"
 #include "serial/posix_port_driver.h"
 #include "serial/serial_link.h"
 #include "sim/simulated_drive.h"

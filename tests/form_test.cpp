@@ -40,7 +40,8 @@ TEST(StartUp, ConnectionPageWithTimersOffAndInputRules) {
     EXPECT_EQ(f.view.clientWidth(), 800);
     EXPECT_EQ(f.view.clientHeight(), 480);
     EXPECT_TRUE(f.view.visible(C::Panel_setCOM));
-    for (int p = page::main; p <= page::extendedSetup; ++p) EXPECT_FALSE(f.view.visible(pagePanel(p)));
+    for (int p = page::main; p <= page::extendedSetup; ++p)
+        EXPECT_FALSE(f.view.visible(pagePanel(p)));
     for (C b : {C::Button_home, C::Button_back, C::Button_setup, C::Button_schedule, C::Button_Fw})
         EXPECT_FALSE(f.view.visible(b)) << controlInfo(b).name;
     for (TimerId t : {TimerId::Timer1, TimerId::Timer2, TimerId::Timer3, TimerId::Timer_Hint})
@@ -57,9 +58,9 @@ TEST(StartUp, ConnectionPageWithTimersOffAndInputRules) {
         const char* after;
     };
     const Typing cases[] = {
-        {C::Edit_nodeID, "1", "a", "1"},         // letters are ignored
-        {C::Edit_nodeID, "1", "234", "123"},     // a fourth digit is refused
-        {C::Edit_pulsePerRev, "", "-", ""},      // no minus sign in unsigned fields
+        {C::Edit_nodeID, "1", "a", "1"},      // letters are ignored
+        {C::Edit_nodeID, "1", "234", "123"},  // a fourth digit is refused
+        {C::Edit_pulsePerRev, "", "-", ""},   // no minus sign in unsigned fields
         {C::Edit_target, "", "-5", "-5"},
         {C::Edit_deltaSpaceNeg, "", "-1234567890", "1234567890"},
         {C::Edit_schedTarg1, "", "-1234567890", "-12345678"},
@@ -208,7 +209,6 @@ TEST(Reconnect, FiveFailuresSlowThePollingOnce) {
     EXPECT_EQ(f.view.text(C::Edit_position), " - - - ");
     EXPECT_EQ(f.form.identity.gearRatio, -1);
     EXPECT_EQ(f.view.text(C::Text_info).find("Gear ratio  : -1") != std::string::npos, true);
-
 }
 
 TEST(Reconnect, SuccessAfterFailuresRestoresTheInterval) {

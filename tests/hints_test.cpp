@@ -65,11 +65,13 @@ struct EnterCase {
 
 TEST_F(HintsTest, EnteringAButtonShowsItsCaptionCentredUntilTheTimerTicks) {
     const EnterCase cases[] = {
-        {"Button_setup", &MainForm::Button_setupMouseEnter, C::Label_setup, "Setup", 527 + 20 - 35 - 5},
+        {"Button_setup", &MainForm::Button_setupMouseEnter, C::Label_setup, "Setup",
+         527 + 20 - 35 - 5},
         {"Button_Fw", &MainForm::Button_FwMouseEnter, C::Label_Fw, "Firmware", 457 + 20 - 35 - 5},
         {"Button_schedule", &MainForm::Button_scheduleMouseEnter, C::Label_sched, "Schedule",
          597 + 20 - 35 - 5},
-        {"Button_details", &MainForm::Button_detailsMouseEnter, C::Label_info, "Status && Info ", 235},
+        {"Button_details", &MainForm::Button_detailsMouseEnter, C::Label_info, "Status && Info ",
+         235},
         {"Button_reset", &MainForm::Button_resetMouseEnter, C::Label_reset, "Reset", 335},
         // No leave handler: only the tick takes this caption away.
         {"Button_reset1", &MainForm::Button_reset1MouseEnter, C::Label_reset1, "Reset1", 566},
@@ -131,7 +133,7 @@ TEST_F(HintsTest, LogoGrowsUnderThePointerAndOpensTheConfiguredSite) {
     EXPECT_DOUBLE_EQ(view.scale(C::Image_logo), 1.0);
 
     EXPECT_TRUE(view.openedUrls.empty());
-    form.ApriSitoQuelo();
+    form.ApriSitoSelvane();
     EXPECT_EQ(view.openedUrls, std::vector<std::string>{"https://support.selvane.example/setup"});
 }
 

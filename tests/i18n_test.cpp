@@ -115,8 +115,9 @@ TEST(LanguageTexts, CopiesFollowTheirSourceInEachLanguage) {
         const char* limitMinus;
         const char* statusHeading;
     };
-    for (const Case& k : {Case{Language::Italian, "Finecorsa SW+", "Finecorsa SW-", "STATO"},
-                          Case{Language::English, "SW Limit switch +", "SW Limit switch -", "STATUS"}}) {
+    for (const Case& k :
+         {Case{Language::Italian, "Finecorsa SW+", "Finecorsa SW-", "STATO"},
+          Case{Language::English, "SW Limit switch +", "SW Limit switch -", "STATUS"}}) {
         applyTextTable(view, k.language);
         applyCopies(view);
         EXPECT_EQ(view.text(Control::Label_limit1), k.limitPlus);
@@ -159,13 +160,16 @@ TEST(UnitCaptions, RevolutionsOnlyForModelFour) {
         {4, Language::English, "Speed [rpm]", "Work speed [rpm]", "Acceleration [rev/s²]"},
         {4, Language::Italian, "Velocità attuale [giri/m]", "Velocità di lavoro [giri/m]",
          "Accelerazione [giri/s²]"},
-        {1, Language::English, "Speed [pulse/s]", "Work speed [pulse/s]", "Acceleration [pulse/s²]"},
+        {1, Language::English, "Speed [pulse/s]", "Work speed [pulse/s]",
+         "Acceleration [pulse/s²]"},
         {1, Language::Italian, "Velocità attuale [imp/s]", "Velocità di lavoro [imp/s]",
          "Accelerazione [impulsi/s²]"},
-        {-1, Language::English, "Speed [pulse/s]", "Work speed [pulse/s]", "Acceleration [pulse/s²]"},
+        {-1, Language::English, "Speed [pulse/s]", "Work speed [pulse/s]",
+         "Acceleration [pulse/s²]"},
         {0, Language::Italian, "Velocità attuale [imp/s]", "Velocità di lavoro [imp/s]",
          "Accelerazione [impulsi/s²]"},
-        {5, Language::English, "Speed [pulse/s]", "Work speed [pulse/s]", "Acceleration [pulse/s²]"},
+        {5, Language::English, "Speed [pulse/s]", "Work speed [pulse/s]",
+         "Acceleration [pulse/s²]"},
     };
     MemoryView view;
     for (const Case& k : cases) {
@@ -242,14 +246,17 @@ TEST(ItemLists, RebuildKeepsIndicesMeaningful) {
     }
     // Item 0 and item 1 mean the same choice in both languages.
     rebuildItemLists(view, Language::Italian);
-    EXPECT_EQ(view.items(Control::ComboEdit_countDir), (std::vector<std::string>{"Oraria", "Antioraria"}));
-    EXPECT_EQ(view.items(Control::ComboEdit_Coppia), (std::vector<std::string>{"DISATTIVATO", "ATTIVO"}));
+    EXPECT_EQ(view.items(Control::ComboEdit_countDir),
+              (std::vector<std::string>{"Oraria", "Antioraria"}));
+    EXPECT_EQ(view.items(Control::ComboEdit_Coppia),
+              (std::vector<std::string>{"DISATTIVATO", "ATTIVO"}));
     EXPECT_EQ(view.items(Control::ComboEdit_disabilitaFreno),
               (std::vector<std::string>{"ABILITATO", "DISABILITATO"}));
     // The English lists are the window's own design items.
     MemoryView fresh;
     for (const ItemList& list : itemLists())
-        EXPECT_EQ(fresh.items(list.selector), itemsOf(list.english)) << ui::controlInfo(list.selector).name;
+        EXPECT_EQ(fresh.items(list.selector), itemsOf(list.english))
+            << ui::controlInfo(list.selector).name;
 }
 
 TEST(InfoLabels, ExactTextsAlignedInBothLanguages) {

@@ -1,6 +1,7 @@
+#include "drive/identification.h"
+
 #include <gtest/gtest.h>
 
-#include "drive/identification.h"
 #include "form_fixture.h"
 
 namespace selvane::drive {
@@ -24,11 +25,11 @@ TEST(IdentityWord, Layout1Words) {
         {0x3285, 1, 0, "MOD-C", "CANOpen", -1, 99, "5"},
         {0x1000, 4, 1, "MOD-G", "ModBus RTU", 0, 1, "0"},
         {0x2400, 4, 2, "MOD-G", "EtherCAT", 0, 1, "0"},
-        {0x3032, 1, 0, "MOD-B", "ModBus RTU", 2, 48, "2"},   // gear code 3
-        {0x3042, 1, 0, "MOD-B", "ModBus RTU", 3, 92, "2"},   // gear code 4
-        {0x3052, 1, 0, "MOD-B", "ModBus RTU", 4, 99, "2"},   // code 5: not in the list
-        {0x0000, -1, 0, "", "ModBus RTU", 0, 1, "0"},        // class 0: no model
-        {0x4900, -1, 0, "", "", 0, 1, "0"},                   // class 4, interface 9
+        {0x3032, 1, 0, "MOD-B", "ModBus RTU", 2, 48, "2"},  // gear code 3
+        {0x3042, 1, 0, "MOD-B", "ModBus RTU", 3, 92, "2"},  // gear code 4
+        {0x3052, 1, 0, "MOD-B", "ModBus RTU", 4, 99, "2"},  // code 5: not in the list
+        {0x0000, -1, 0, "", "ModBus RTU", 0, 1, "0"},       // class 0: no model
+        {0x4900, -1, 0, "", "", 0, 1, "0"},                 // class 4, interface 9
         {0xF000, -1, 0, "", "ModBus RTU", 0, 1, "0"},
     };
     for (const Case& c : cases) {
@@ -63,9 +64,9 @@ TEST(IdentityWord, Layout0WordsAndGearLists) {
         int32_t index;
         bool inList;
     };
-    const Case cases[] = {{0, 32, 0, true}, {0, 47, 1, true}, {0, 48, 2, true}, {0, 40, -1, false},
-                          {1, 12, 0, true}, {1, 92, 3, true}, {1, 47, -1, false},
-                          {2, 40, 0, true}, {4, 1234, 0, true}};
+    const Case cases[] = {{0, 32, 0, true},   {0, 47, 1, true}, {0, 48, 2, true},
+                          {0, 40, -1, false}, {1, 12, 0, true}, {1, 92, 3, true},
+                          {1, 47, -1, false}, {2, 40, 0, true}, {4, 1234, 0, true}};
     for (const Case& c : cases) {
         bool inList = false;
         EXPECT_EQ(gearIndexOf(c.model, c.ratio, inList), c.index) << c.model << "/" << c.ratio;

@@ -62,6 +62,7 @@ struct MetricsCase {
 };
 
 TEST_F(LayoutTest, MetricsFollowTheClientSize) {
+    // clang-format off
     const MetricsCase cases[] = {
         {800, 480,
          {.windowWidth = 800, .windowHeight = 480, .layoutWidth = 800, .margin = 33, .col1 = 299,
@@ -78,6 +79,7 @@ TEST_F(LayoutTest, MetricsFollowTheClientSize) {
           .mainLabelY = {42, 187, 335, 453, 571}, .mainFieldY = {66, 211, 359, 477, 595},
           .statusHeight = 268}},
     };
+    // clang-format on
     for (const MetricsCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         resize(c.width, c.height);
@@ -112,10 +114,10 @@ TEST_F(LayoutTest, MetricsFollowTheClientSize) {
 TEST_F(LayoutTest, EveryRuleMovesItsControlsAndTheDesignSizeRestoresTheDrawing) {
     // No rule moves these; the hints' x is set only when they are shown and
     // their y (button top - hint height + 9) does not depend on the size.
-    const std::vector<C> unmoved = {
-        C::Form1,        C::Button_searchCOM, C::Label_status, C::Label34,   C::Label_vediIncremento,
-        C::Button_reset1, C::Label_reset1,    C::NumberBox1,   C::Label_Fw,  C::Label_setup,
-        C::Label_sched};
+    const std::vector<C> unmoved = {C::Form1,        C::Button_searchCOM,     C::Label_status,
+                                    C::Label34,      C::Label_vediIncremento, C::Button_reset1,
+                                    C::Label_reset1, C::NumberBox1,           C::Label_Fw,
+                                    C::Label_setup,  C::Label_sched};
     resize(1024, 768);
     for (int i = 0; i < controlCount; ++i) {
         const C c = static_cast<C>(i);
@@ -311,6 +313,7 @@ struct StepButtonsCase {
 // both ways.
 TEST_F(LayoutTest, ScheduleButtonsTakeTheSlotAfterTheLastStep) {
     resize(800, 480);
+    // clang-format off
     const StepButtonsCase cases[] = {
         {5, {566, 184, 40, 40}, true, {636, 184, 40, 40}, false, {566, 254, 40, 40}, {636, 254, 40, 40}},
         {1, {103, 184, 40, 40}, false, {33, 184, 40, 40}, true, {33, 254, 40, 40}, {103, 254, 40, 40}},
@@ -319,6 +322,7 @@ TEST_F(LayoutTest, ScheduleButtonsTakeTheSlotAfterTheLastStep) {
         {4, {566, 44, 40, 40}, true, {636, 44, 40, 40}, true, {566, 114, 40, 40}, {636, 114, 40, 40}},
         {1, {103, 184, 40, 40}, false, {33, 184, 40, 40}, true, {33, 254, 40, 40}, {103, 254, 40, 40}},
     };
+    // clang-format on
     for (const StepButtonsCase& c : cases) {
         SCOPED_TRACE("steps " + std::to_string(c.steps));
         form.scheduleStepCount = c.steps;

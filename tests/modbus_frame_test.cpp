@@ -39,9 +39,8 @@ TEST(RequestFrame, WriteMultipleOf32BitValueByteForByte) {
     const uint8_t data[] = {0x00, 0x07, 0xFB, 0xFF};
     const RequestFrame f = buildRequestFrame(1, 16, 43, 2, data, tx);
     ASSERT_TRUE(f.supported);
-    EXPECT_EQ(bytesOf(tx, f.length),
-              (std::vector<uint8_t>{0x01, 0x10, 0x00, 0x2B, 0x00, 0x02, 0x04, 0x00, 0x07, 0xFB,
-                                    0xFF, 0x02, 0xB5}));
+    EXPECT_EQ(bytesOf(tx, f.length), (std::vector<uint8_t>{0x01, 0x10, 0x00, 0x2B, 0x00, 0x02, 0x04,
+                                                           0x00, 0x07, 0xFB, 0xFF, 0x02, 0xB5}));
     EXPECT_EQ(f.expectedReplyLength, 8);
 }
 
@@ -66,8 +65,8 @@ TEST(RequestFrame, RefusesFunctionsAndCountsItCannotCarry) {
         bool supported;
     };
     const Case cases[] = {
-        {5, 1, false},     {1, 1, false},     {3, 125, true},   {4, 126, false},
-        {16, 123, true},   {16, 124, false},  {3, 0, true},
+        {5, 1, false},   {1, 1, false},    {3, 125, true}, {4, 126, false},
+        {16, 123, true}, {16, 124, false}, {3, 0, true},
     };
     for (const Case& c : cases) {
         std::array<uint8_t, 256> tx{};

@@ -24,14 +24,14 @@ TEST(RegisterMap, EmptyUntilFilledThenFollowsTheProfile) {
         RegisterSlot profile0;
     };
     const Case cases[] = {
-        {Reg::maxFollErr, {3, 2}, {3, 1}},      {Reg::target, {43, 2}, {43, 2}},
-        {Reg::controlWord, {42, 1}, {42, 1}},   {Reg::serialControl, {41, 1}, {41, 1}},
-        {Reg::current, {11, 1}, {7, 1}},        {Reg::temperature, {7, 1}, {8, 1}},
-        {Reg::kpCurrLoop, {255, 0}, {16, 1}},   {Reg::kiCurrLoop, {255, 0}, {17, 1}},
-        {Reg::maxCurr, {255, 0}, {18, 1}},      {Reg::startTorq, {255, 0}, {19, 1}},
+        {Reg::maxFollErr, {3, 2}, {3, 1}},       {Reg::target, {43, 2}, {43, 2}},
+        {Reg::controlWord, {42, 1}, {42, 1}},    {Reg::serialControl, {41, 1}, {41, 1}},
+        {Reg::current, {11, 1}, {7, 1}},         {Reg::temperature, {7, 1}, {8, 1}},
+        {Reg::kpCurrLoop, {255, 0}, {16, 1}},    {Reg::kiCurrLoop, {255, 0}, {17, 1}},
+        {Reg::maxCurr, {255, 0}, {18, 1}},       {Reg::startTorq, {255, 0}, {19, 1}},
         {Reg::startTorqTime, {255, 0}, {14, 1}}, {Reg::gearRatio, {255, 0}, {24, 1}},
-        {Reg::preset, {18, 2}, {22, 2}},        {Reg::swVersion, {16, 1}, {14, 1}},
-        {Reg::deviceIdWord, {17, 1}, {15, 1}},  {Reg::invalidParamMask, {8, 2}, {9, 2}},
+        {Reg::preset, {18, 2}, {22, 2}},         {Reg::swVersion, {16, 1}, {14, 1}},
+        {Reg::deviceIdWord, {17, 1}, {15, 1}},   {Reg::invalidParamMask, {8, 2}, {9, 2}},
     };
     map.fill(1);
     for (const Case& c : cases) EXPECT_EQ(map[c.reg], c.profile1) << registerDefinition(c.reg).name;

@@ -68,7 +68,7 @@ struct Arrival {
 
 // The application's side of the line: a raw termios port on the slave path.
 class LinePort {
-  public:
+public:
     explicit LinePort(const std::string& path, speed_t speed = B9600, bool odd = false) {
         fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
         EXPECT_GE(fd_, 0) << path;
@@ -139,7 +139,7 @@ class LinePort {
     // already shown, through its counters, that it has dealt with the request).
     bool quiet() { return receive(1, 50ms).bytes.empty(); }
 
-  private:
+private:
     int fd_ = -1;
     Clock::time_point sentAt_;
 };
@@ -526,9 +526,9 @@ TEST(SimFaults, HangupDropsTheLineAtTheNextRequest) {
 
 TEST(SimOptions, ParsesTheDocumentedOptions) {
     const char* argv[] = {
-        "selvane-sim",  "--profile", "0",      "--id-word",  "0x0183",  "--sw-version=206",
-        "--gear-ratio", "32",        "--node", "17",         "--baud",  "19200",
-        "--parity",     "odd",       "--link", "/tmp/drive", "--fault", "silent,split,hangup",
+        "selvane-sim",   "--profile", "0",      "--id-word",  "0x0183",  "--sw-version=206",
+        "--gear-ratio",  "32",        "--node", "17",         "--baud",  "19200",
+        "--parity",      "odd",       "--link", "/tmp/drive", "--fault", "silent,split,hangup",
         "--reply-delay", "0"};
     SimOptions o;
     std::string error;

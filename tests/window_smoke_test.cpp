@@ -150,14 +150,20 @@ TEST_F(WindowTest, SelectorKeepsTextAndIndexApartLikeTheInMemoryView) {
         {"select 1", [&](ui::View& v) { v.setItemIndex(c, 1); }},
         {"type a text", [&](ui::View& v) { v.setText(c, "typed"); }},
         {"select 1 again", [&](ui::View& v) { v.setItemIndex(c, 1); }},
-        {"new items, index in range", [&](ui::View& v) { v.setItems(c, {"a", "b", "c"}); }},
+        {"new items, index in range",
+         [&](ui::View& v) {
+             v.setItems(c, {"a", "b", "c"});
+         }},
         {"new items, index out of range", [&](ui::View& v) { v.setItems(c, {"x"}); }},
         {"select 0", [&](ui::View& v) { v.setItemIndex(c, 0); }},
         {"select past the end", [&](ui::View& v) { v.setItemIndex(c, 5); }},
         {"select 0 again", [&](ui::View& v) { v.setItemIndex(c, 0); }},
         {"no selection", [&](ui::View& v) { v.setItemIndex(c, -1); }},
         {"no items", [&](ui::View& v) { v.setItems(c, {}); }},
-        {"items after none", [&](ui::View& v) { v.setItems(c, {"p", "q"}); }},
+        {"items after none",
+         [&](ui::View& v) {
+             v.setItems(c, {"p", "q"});
+         }},
     };
     for (const Step& step : steps) {
         step.apply(memory);

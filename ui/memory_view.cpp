@@ -1,9 +1,7 @@
 #include "ui/memory_view.h"
 
-
 namespace selvane::ui {
 namespace {
-
 
 std::size_t at(Control c) { return static_cast<std::size_t>(c); }
 std::size_t at(TimerId t) { return static_cast<std::size_t>(t); }
