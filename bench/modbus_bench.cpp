@@ -28,11 +28,11 @@ Figures measure(serial::SerialLink& link, int count) {
     Figures f;
     for (int i = 0; i < count; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
-        link.flags().acquireLink();
+        serial::LinkGuard held = link.flags().acquire();
         if (modbus::modbusTransaction(link, 1, 4, 1, 1, nullptr, serial::SerialLink::activePort) ==
             0)
             ++f.ok;
-        link.flags().releaseLink();
+        held.release();
         ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                 .count());

@@ -67,7 +67,7 @@ int32_t runOnce(serial::SerialLink& link, const CliOptions& o, bool print, std::
             q.data[2 * (i - 1) + 1] = static_cast<uint8_t>(o.args[i] & 0xFF);
         }
     }
-    link.flags().acquireLink();
+    serial::LinkGuard held = link.flags().acquire();
     const int32_t result =
         modbus::modbusTransaction(link, o.node, static_cast<uint8_t>(q.functionCode), start,
                                   static_cast<uint16_t>(q.count), q.data.data(), port);
@@ -78,7 +78,7 @@ int32_t runOnce(serial::SerialLink& link, const CliOptions& o, bool print, std::
             values.push_back(rx[static_cast<std::size_t>(3 + 2 * i)] * 256 +
                              rx[static_cast<std::size_t>(4 + 2 * i)]);
     }
-    link.flags().releaseLink();
+    held.release();
     if (print)
         for (std::size_t i = 0; i < values.size(); ++i)
             out << (start + i) << ' ' << values[i] << '\n';

@@ -9,7 +9,9 @@ uint8_t readFunction(Reg r) { return registerDefinition(r).kind == RegisterKind:
 
 }  // namespace
 
-int32_t DriveLink::readAtLocked(uint8_t function, uint16_t start, uint16_t count, int32_t& value) {
+int32_t DriveLink::readAt(const serial::LinkGuard& held, uint8_t function, uint16_t start,
+                          uint16_t count, int32_t& value) {
+    if (!held) return linkUnavailable;
     if (!portOpen()) return portNotOpen;
     const int port = serial::SerialLink::activePort;
     const int32_t result =
@@ -26,12 +28,13 @@ int32_t DriveLink::readAtLocked(uint8_t function, uint16_t start, uint16_t count
     return 0;
 }
 
-int32_t DriveLink::readLocked(Reg r, int32_t& value) {
+int32_t DriveLink::read(const serial::LinkGuard& held, Reg r, int32_t& value) {
     const RegisterSlot s = map[r];
-    return readAtLocked(readFunction(r), s.start, s.count, value);
+    return readAt(held, readFunction(r), s.start, s.count, value);
 }
 
-int32_t DriveLink::writeLocked(Reg r, int32_t value) {
+int32_t DriveLink::write(const serial::LinkGuard& held, Reg r, int32_t value) {
+    if (!held) return linkUnavailable;
     if (!portOpen()) return portNotOpen;
     const RegisterSlot s = map[r];
     modbus::ModbusRequest q;
@@ -56,18 +59,16 @@ int32_t DriveLink::writeLocked(Reg r, int32_t value) {
 
 int32_t DriveLink::read(Reg r, int32_t& value) {
     if (!portOpen()) return portNotOpen;
-    flags().acquireLink();
-    const int32_t result = readLocked(r, value);
-    flags().releaseLink();
-    return result;
+    // The port may be closed while the wait lets other handlers run; the
+    // locked read checks it again.
+    const serial::LinkGuard held = acquire();
+    return read(held, r, value);
 }
 
 int32_t DriveLink::write(Reg r, int32_t value) {
     if (!portOpen()) return portNotOpen;
-    flags().acquireLink();
-    const int32_t result = writeLocked(r, value);
-    flags().releaseLink();
-    return result;
+    const serial::LinkGuard held = acquire();
+    return write(held, r, value);
 }
 
 }  // namespace selvane::drive

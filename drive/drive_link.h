@@ -11,6 +11,9 @@
 namespace selvane::drive {
 
 constexpr int32_t portNotOpen = -1;
+// The link could not be taken: this thread already holds it lower on its
+// stack, or the window is closing. Nothing was sent.
+constexpr int32_t linkUnavailable = -2;
 
 class DriveLink {
 public:
@@ -19,6 +22,8 @@ public:
     serial::SerialLink& serial() { return link_; }
     serial::LinkFlags& flags() { return link_.flags(); }
     bool portOpen() { return link_.isOpen(serial::SerialLink::activePort); }
+    // Takes the link lock (see LinkFlags::acquire).
+    serial::LinkGuard acquire() { return flags().acquire(); }
 
     // Modbus slave address of every request, 1..247.
     uint8_t nodeId = 0;
@@ -26,17 +31,19 @@ public:
 
     // Reads a named register: function 3 for holding, 4 for input registers.
     // One register is unsigned 16-bit; a pair is a signed 32-bit value, high
-    // word first.
+    // word first. Takes the link for the one transaction.
     int32_t read(Reg r, int32_t& value);
     // Writes a named register: a pair with function 16 and the four bytes of
     // the value, one register with function 6 and its low 16 bits.
     int32_t write(Reg r, int32_t value);
 
-    // The same, for a caller that already holds the link lock.
-    int32_t readLocked(Reg r, int32_t& value);
-    int32_t writeLocked(Reg r, int32_t value);
-    // A read at a fixed address, lock held by the caller.
-    int32_t readAtLocked(uint8_t function, uint16_t start, uint16_t count, int32_t& value);
+    // The same under a link the caller holds (a read-modify-write, or several
+    // transactions that belong together); the guard is the proof.
+    int32_t read(const serial::LinkGuard& held, Reg r, int32_t& value);
+    int32_t write(const serial::LinkGuard& held, Reg r, int32_t value);
+    // A read at a fixed address.
+    int32_t readAt(const serial::LinkGuard& held, uint8_t function, uint16_t start, uint16_t count,
+                   int32_t& value);
 
 private:
     serial::SerialLink& link_;

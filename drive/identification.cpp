@@ -4,9 +4,9 @@ namespace selvane::drive {
 namespace {
 
 // Reads the software version with the new layout's map; the lock is held.
-int32_t readSwVersionLocked(DriveLink& link, DeviceIdentity& id) {
+int32_t readSwVersion(DriveLink& link, const serial::LinkGuard& held, DeviceIdentity& id) {
     int32_t version = 0;
-    const int32_t result = link.readLocked(Reg::swVersion, version);
+    const int32_t result = link.read(held, Reg::swVersion, version);
     if (result == 0) {
         id.swVersionWord = static_cast<uint16_t>(version);
         id.swVersionText = versionText(id.swVersionWord);
@@ -24,44 +24,41 @@ int32_t identifyDrive(DriveLink& link, DeviceIdentity& id, IdentifyObserver& obs
     id.modelIndex = -1;
     if (!link.portOpen()) return portNotOpen;
 
-    link.flags().acquireLink();
-    bool held = true;
+    serial::LinkGuard held = link.acquire();
     int32_t word = 0;
-    int32_t result = link.readAtLocked(4, profile1IdRegister, 1, word);
+    int32_t result = link.readAt(held, 4, profile1IdRegister, 1, word);
     if (result == 0) {
         id.deviceProfile = 1;
         decodeProfile1Word(static_cast<uint16_t>(word), id);
         observer.showGearRatio(std::to_string(id.gearRatio));
         link.map.fill(1);
         observer.profileApplied();
-        result = readSwVersionLocked(link, id);
+        result = readSwVersion(link, held, id);
     } else {
         // No layout-1 identification word: a layout-0 drive, or none at all.
         id.deviceProfile = 0;
-        result = link.readAtLocked(4, profile0IdRegister, 1, word);
+        result = link.readAt(held, 4, profile0IdRegister, 1, word);
         if (result == 0) {
             decodeProfile0Word(static_cast<uint16_t>(word), id);
             link.map.fill(0);
             observer.profileApplied();
-            result = readSwVersionLocked(link, id);
+            result = readSwVersion(link, held, id);
             if (result == 0) {
-                link.flags().releaseLink();
-                held = false;
+                held.release();
                 result = readGearRatio(link, id, observer);
             }
         }
     }
-    if (held) link.flags().releaseLink();
     return result;
 }
 
 int32_t readGearRatio(DriveLink& link, DeviceIdentity& id, IdentifyObserver& observer) {
     if (!link.portOpen()) return portNotOpen;
-    link.flags().acquireLink();
+    serial::LinkGuard held = link.acquire();
     int32_t ratio = 0;
-    int32_t result = link.readLocked(Reg::gearRatio, ratio);
+    int32_t result = link.read(held, Reg::gearRatio, ratio);
     if (result != 0) {
-        link.flags().releaseLink();
+        held.release();
         observer.showGearRatio(" - - - ");
         return result;
     }
@@ -73,7 +70,6 @@ int32_t readGearRatio(DriveLink& link, DeviceIdentity& id, IdentifyObserver& obs
     else
         result = -1;  // a ratio this model does not have: not a drive we know
     observer.showGearRatio(std::to_string(id.gearRatio));
-    link.flags().releaseLink();
     return result;
 }
 

@@ -28,13 +28,13 @@ protected:
     // One transaction under the link lock, timed.
     int32_t transact(uint8_t function, uint16_t start, uint16_t count,
                      const uint8_t* data = nullptr) {
-        link.flags().acquireLink();
+        serial::LinkGuard held = link.flags().acquire();
         const auto t0 = std::chrono::steady_clock::now();
         const int32_t r = modbusTransaction(link, 1, function, start, count, data, port);
         lastMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                      std::chrono::steady_clock::now() - t0)
                      .count();
-        link.flags().releaseLink();
+        held.release();
         return r;
     }
     int rxWord(std::size_t at) {
@@ -117,9 +117,9 @@ TEST_F(TransactionTest, TwoThreadsNeverInterleaveOnTheWire) {
     std::atomic<int> failures{0};
     auto worker = [&](uint16_t reg) {
         for (int i = 0; i < 25; ++i) {
-            link.flags().acquireLink();
+            serial::LinkGuard held = link.flags().acquire();
             if (modbusTransaction(link, 1, 4, reg, 1, nullptr, port) != 0) ++failures;
-            link.flags().releaseLink();
+            held.release();
         }
     };
     std::thread a(worker, 16);

@@ -101,9 +101,9 @@ TEST(RegisterMap, AbsentRegisterSendsNothing) {
     for (uint8_t b : link.active().txBuffer) ASSERT_EQ(b, 0);
     for (uint8_t b : link.active().rxBuffer) ASSERT_EQ(b, 0);
     // Start 255 with a count of 1 is an ordinary request.
-    link.flags().acquireLink();
+    serial::LinkGuard held = link.flags().acquire();
     modbus::modbusTransaction(link, 1, 3, 255, 1, nullptr, serial::SerialLink::activePort);
-    link.flags().releaseLink();
+    held.release();
     EXPECT_EQ(pty.receive(8, 200).size(), 8u);
 }
 

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 #include "pty_pair.h"
@@ -194,17 +196,81 @@ TEST(LinkFlags, WaiterOnTheInterfaceThreadKeepsProcessingEvents) {
     LinkFlags flags;
     int processed = 0;
     flags.setInterfaceThread(std::this_thread::get_id(), [&] { ++processed; });
-    flags.acquireLink();
+    std::atomic<bool> taken{false};
     std::thread holder([&] {
+        LinkGuard held = flags.acquire();
+        taken = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        flags.releaseLink();
     });
-    flags.acquireLink();  // waits for the holder, processing events meanwhile
+    while (!taken) std::this_thread::yield();
+    {
+        LinkGuard mine = flags.acquire();  // waits for the holder, processing events meanwhile
+        EXPECT_TRUE(mine);
+        EXPECT_GT(processed, 0);
+        EXPECT_FALSE(flags.tryAcquire());
+    }
     holder.join();
-    EXPECT_GT(processed, 0);
-    EXPECT_FALSE(flags.tryAcquireLink());
-    flags.releaseLink();
-    EXPECT_TRUE(flags.tryAcquireLink());
+    EXPECT_TRUE(flags.tryAcquire());
+}
+
+TEST(LinkFlags, NoEventsAreProcessedWhileTheLinkIsHeldAndNoThreadWaitsForItself) {
+    LinkFlags flags;
+    int processed = 0;
+    flags.setInterfaceThread(std::this_thread::get_id(), [&] { ++processed; });
+    LinkGuard outer = flags.acquire();
+    ASSERT_TRUE(outer);
+    EXPECT_TRUE(flags.heldByThisThread());
+    flags.waitStep();
+    EXPECT_EQ(processed, 0);
+    // A handler lower on this thread's stack holds the link: asking again gives
+    // up at once instead of waiting for a release that can never come.
+    const LinkGuard inner = flags.acquire();
+    EXPECT_FALSE(inner);
+    EXPECT_EQ(flags.linkBusy.load(), 1);
+    outer.release();
+    EXPECT_EQ(flags.linkBusy.load(), 0);
+    EXPECT_FALSE(flags.heldByThisThread());
+}
+
+TEST(LinkFlags, GuardsReleaseOnEveryPathAndMoveOwnership) {
+    LinkFlags flags;
+    auto leaveEarly = [&](bool early) {
+        LinkGuard held = flags.acquire();
+        if (early) throw std::runtime_error("a failure half-way");
+        return 0;
+    };
+    EXPECT_THROW(leaveEarly(true), std::runtime_error);
+    EXPECT_EQ(flags.linkBusy.load(), 0);
+    LinkGuard first = flags.acquire();
+    LinkGuard second = std::move(first);
+    EXPECT_FALSE(first);
+    EXPECT_TRUE(second);
+    EXPECT_EQ(flags.linkBusy.load(), 1);
+    second = LinkGuard{};
+    EXPECT_EQ(flags.linkBusy.load(), 0);
+}
+
+TEST(LinkFlags, ShuttingDownEndsAWaitAndRefusesLaterHolders) {
+    LinkFlags flags;
+    std::atomic<bool> taken{false};
+    std::atomic<bool> done{false};
+    std::thread holder([&] {
+        LinkGuard held = flags.acquire();
+        taken = true;
+        while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    while (!taken) std::this_thread::yield();
+    std::thread waiter([&] {
+        const LinkGuard g = flags.acquire();  // would wait for as long as the holder keeps it
+        EXPECT_FALSE(g);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    flags.shutDown();
+    waiter.join();
+    done = true;
+    holder.join();
+    EXPECT_FALSE(flags.acquire());
+    EXPECT_FALSE(flags.tryAcquire());
 }
 
 }  // namespace
