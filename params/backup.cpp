@@ -58,14 +58,16 @@ public:
         int lineNo = 0;
         while (pos < text.size()) {
             const std::size_t nl = text.find('\n', pos);
-            std::string_view line = text.substr(pos, nl == std::string_view::npos ? text.npos : nl - pos);
+            std::string_view line =
+                text.substr(pos, nl == std::string_view::npos ? text.npos : nl - pos);
             pos = nl == std::string_view::npos ? text.size() : nl + 1;
             ++lineNo;
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
             if (line.empty() || line.front() == '#') continue;
             if (!take(lineNo, line)) return {std::nullopt, error_};
         }
-        if (!headerLine_) return {std::nullopt, "the file is empty (expected 'selvane-parameters 1')"};
+        if (!headerLine_)
+            return {std::nullopt, "the file is empty (expected 'selvane-parameters 1')"};
         if (!endLine_)
             return {std::nullopt, atLine(lineNo, "the file ends without 'end' (truncated?)")};
         if (!finish()) return {std::nullopt, error_};
@@ -91,8 +93,8 @@ private:
             return true;
         }
         if (name.empty() || value.empty() || value.find(' ') != std::string_view::npos)
-            return fail(line, "expected a name, one space and a value, or 'end'; found " +
-                                  quoted(text));
+            return fail(line,
+                        "expected a name, one space and a value, or 'end'; found " + quoted(text));
         for (int k = 0; k < idKeyCount; ++k)
             if (name == kIdNames[static_cast<std::size_t>(k)])
                 return identity(line, static_cast<IdKey>(k), value);
@@ -153,8 +155,7 @@ private:
                 id.gearRatio = *number;
                 return true;
             case IdKey::softwareVersion:
-                if (!isVersionText(value))
-                    return fail(line, bad + "a version such as 1.5");
+                if (!isVersionText(value)) return fail(line, bad + "a version such as 1.5");
                 id.softwareVersion = value;
                 return true;
         }
@@ -163,12 +164,14 @@ private:
 
     bool parameter(int line, Param p, std::string_view value) {
         const ParameterInfo& info = parameterInfo(p);
-        if (!info.inBackup) return fail(line, std::string(info.cliName) + " is not kept in a backup");
+        if (!info.inBackup)
+            return fail(line, std::string(info.cliName) + " is not kept in a backup");
         const auto k = static_cast<std::size_t>(p);
         if (duplicate(line, info.cliName, paramLines_[k])) return false;
         const auto number = tryParseInt(value);
-        if (!number) return fail(line, std::string(info.cliName) + " " + quoted(value) +
-                                           ": expected an integer");
+        if (!number)
+            return fail(line,
+                        std::string(info.cliName) + " " + quoted(value) + ": expected an integer");
         if (info.form == ValueForm::u16 && (*number < 0 || *number > 65535))
             return fail(line, std::string(info.cliName) + " " + quoted(value) +
                                   ": expected a value 0..65535");
@@ -200,19 +203,22 @@ private:
         if (id.modelName != name)
             return fail(idLines_[static_cast<std::size_t>(IdKey::modelName)],
                         "model-name " + quoted(id.modelName) + " is not the name of model " +
-                            std::to_string(id.modelIndex) + (id.brakeVariant ? " with" : " without") +
-                            " brake variant (" + name + ")");
+                            std::to_string(id.modelIndex) +
+                            (id.brakeVariant ? " with" : " without") + " brake variant (" + name +
+                            ")");
         for (const ParameterInfo& info : parameterTable()) {
             const auto k = static_cast<std::size_t>(info.param);
             if (backup_.values[k] && !paramInLayout(info.param, id.deviceProfile))
-                return fail(paramLines_[k], std::string(info.cliName) + " has no register in layout " +
+                return fail(paramLines_[k], std::string(info.cliName) +
+                                                " has no register in layout " +
                                                 std::to_string(id.deviceProfile));
         }
         for (const SelectorInfo& info : selectorTable()) {
             const auto k = static_cast<std::size_t>(info.selector);
-            if (backup_.selectors[k] && !selectorShown(info.selector, id.modelIndex, id.brakeVariant))
-                return fail(selectorLines_[k], std::string(info.cliName) + " does not exist on " +
-                                                   id.modelName);
+            if (backup_.selectors[k] &&
+                !selectorShown(info.selector, id.modelIndex, id.brakeVariant))
+                return fail(selectorLines_[k],
+                            std::string(info.cliName) + " does not exist on " + id.modelName);
         }
         return true;
     }
@@ -276,8 +282,9 @@ RestorePlan planRestore(const Backup& backup, const BackupIdentity& connected,
                         const ParameterCache& current, const EntryContext& drive, bool force) {
     RestorePlan plan;
     const BackupIdentity& saved = backup.identity;
-    if (saved.deviceProfile != connected.deviceProfile || saved.modelIndex != connected.modelIndex ||
-        saved.brakeVariant != connected.brakeVariant || saved.modelName != connected.modelName)
+    if (saved.deviceProfile != connected.deviceProfile ||
+        saved.modelIndex != connected.modelIndex || saved.brakeVariant != connected.brakeVariant ||
+        saved.modelName != connected.modelName)
         plan.problems.push_back("the backup is of " + identityText(saved) + ", the drive is " +
                                 identityText(connected));
     auto differs = [&](bool different, const std::string& what) {
@@ -288,8 +295,8 @@ RestorePlan planRestore(const Backup& backup, const BackupIdentity& connected,
             plan.problems.push_back(what + " (force loads it all the same)");
     };
     differs(saved.softwareVersion != connected.softwareVersion,
-            "the backup was taken with software " + saved.softwareVersion +
-                ", the drive runs " + connected.softwareVersion);
+            "the backup was taken with software " + saved.softwareVersion + ", the drive runs " +
+                connected.softwareVersion);
     differs(saved.gearRatio != connected.gearRatio,
             "the backup was taken with gear ratio " + std::to_string(saved.gearRatio) +
                 ", the drive has " + std::to_string(connected.gearRatio));
@@ -303,7 +310,8 @@ RestorePlan planRestore(const Backup& backup, const BackupIdentity& connected,
 
     std::vector<Param> order{Param::pulsePerRev, Param::preset};
     for (const ParameterInfo& info : parameterTable())
-        if (info.param != Param::pulsePerRev && info.param != Param::preset) order.push_back(info.param);
+        if (info.param != Param::pulsePerRev && info.param != Param::preset)
+            order.push_back(info.param);
     for (Param p : order) {
         const ParameterInfo& info = parameterInfo(p);
         const auto v = valueOf(p);
@@ -323,8 +331,8 @@ RestorePlan planRestore(const Backup& backup, const BackupIdentity& connected,
             continue;
         }
         if (!lookup.rule->accepts(*v)) {
-            plan.problems.push_back(name + " is outside " + decimalText(lookup.rule->lower) +
-                                    ".." + decimalText(lookup.rule->upper));
+            plan.problems.push_back(name + " is outside " + decimalText(lookup.rule->lower) + ".." +
+                                    decimalText(lookup.rule->upper));
             continue;
         }
         plan.parameterWrites.push_back({p, *info.reg, *v});

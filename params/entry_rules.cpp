@@ -19,8 +19,8 @@ public:
     int32_t model(ModelColumn column) {
         if (auto v = modelConstant(drive_.modelIndex, column)) return *v;
         if (missing_.empty())
-            missing_ = "model " + std::to_string(drive_.modelIndex) + " has no " +
-                       columnName(column);
+            missing_ =
+                "model " + std::to_string(drive_.modelIndex) + " has no " + columnName(column);
         return 0;
     }
     int32_t gear(GearColumn column) {
@@ -91,8 +91,7 @@ Bounds bounds(const RangeRule& rule, const ParameterCache& cache, const EntryCon
 }  // namespace
 
 RuleLookup entryRule(Param p, const ParameterCache& cache, const EntryContext& drive) {
-    if (drive.modelIndex < 0)
-        return {std::nullopt, "no drive model is identified"};
+    if (drive.modelIndex < 0) return {std::nullopt, "no drive model is identified"};
     if (drive.modelIndex >= modelRowCount)
         return {std::nullopt,
                 "model index " + std::to_string(drive.modelIndex) + " is outside the model table"};

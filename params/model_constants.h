@@ -33,7 +33,7 @@ constexpr int modelColumnCount = 14;
 enum class GearColumn : uint8_t { accDecDefault, speedDefault, maxSpeed };
 constexpr int gearColumnCount = 3;
 
-constexpr int modelRowCount = 5;  // model indexes 0..4
+constexpr int modelRowCount = 5;   // model indexes 0..4
 constexpr int gearIndexCount = 4;  // gear indexes 0..3
 
 // The cell of ModelConstants, or nothing.

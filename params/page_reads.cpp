@@ -12,15 +12,15 @@ PageRead s(K kind) { return {kind, Param::target}; }
 std::vector<PageRead> pageReads(int pageCode) {
     switch (pageCode) {
         case 3:
-            return {p(Param::pulsePerRev),   p(Param::preset),        p(Param::acceleration),
-                    p(Param::deceleration),  s(K::countDir),          p(Param::deltaSpacePos),
-                    p(Param::deltaSpaceNeg), p(Param::workSpeed),     p(Param::jogSpeed),
+            return {p(Param::pulsePerRev),   p(Param::preset),       p(Param::acceleration),
+                    p(Param::deceleration),  s(K::countDir),         p(Param::deltaSpacePos),
+                    p(Param::deltaSpaceNeg), p(Param::workSpeed),    p(Param::jogSpeed),
                     s(K::incrementalJog),    p(Param::jogStepLenght)};
         case 4:
-            return {p(Param::maxFollErr),    p(Param::posWin),        p(Param::posWinTime),
-                    p(Param::kpPosLoop),     p(Param::kiPosLoop),     p(Param::maxCurr),
-                    p(Param::startTorq),     p(Param::startTorqTime), p(Param::kpCurrLoop),
-                    p(Param::kiCurrLoop),    s(K::watchdog),          s(K::autoBrake),
+            return {p(Param::maxFollErr), p(Param::posWin),        p(Param::posWinTime),
+                    p(Param::kpPosLoop),  p(Param::kiPosLoop),     p(Param::maxCurr),
+                    p(Param::startTorq),  p(Param::startTorqTime), p(Param::kpCurrLoop),
+                    p(Param::kiCurrLoop), s(K::watchdog),          s(K::autoBrake),
                     s(K::axisTorque)};
         case 8: return {s(K::outputs)};
         default:

@@ -48,7 +48,9 @@ struct ParameterCache {
 
 // The drive keeps the limit switches as distances from the preset. The value
 // written to a delta space for a limit typed as a position: |limit − preset|.
-constexpr int32_t deltaForLimit(int32_t limit, int32_t preset) { return abs32(sub32(limit, preset)); }
+constexpr int32_t deltaForLimit(int32_t limit, int32_t preset) {
+    return abs32(sub32(limit, preset));
+}
 constexpr int32_t limitPosFrom(int32_t preset, int32_t deltaSpacePos) {
     return add32(preset, deltaSpacePos);
 }

@@ -25,7 +25,9 @@ constexpr RangeRule range(K kind) { return {kind, 0, 0, M::maxPulsePerRev}; }
 constexpr RangeRule range(int32_t lower, int32_t upper) {
     return {K::fixed, lower, upper, M::maxPulsePerRev};
 }
-constexpr RangeRule range(int32_t lower, M upperColumn) { return {K::toModel, lower, 0, upperColumn}; }
+constexpr RangeRule range(int32_t lower, M upperColumn) {
+    return {K::toModel, lower, 0, upperColumn};
+}
 
 constexpr auto up = ConfirmKey::keyUp;
 constexpr auto down = ConfirmKey::keyDown;
