@@ -35,8 +35,8 @@ struct RuleCase {
 void expectRule(const RuleCase& c) {
     const EntryContext drive{c.model, c.gear, c.maxFollErrCount};
     const RuleLookup r = entryRule(c.param, cacheWith(c.pulsePerRev, c.preset), drive);
-    const std::string where = std::string(parameterInfo(c.param).cliName) + " m=" +
-                              std::to_string(c.model) + " g=" + std::to_string(c.gear) +
+    const std::string where = std::string(parameterInfo(c.param).cliName) +
+                              " m=" + std::to_string(c.model) + " g=" + std::to_string(c.gear) +
                               " P=" + std::to_string(c.pulsePerRev) +
                               " C=" + std::to_string(c.preset);
     ASSERT_TRUE(r.rule.has_value()) << where << ": " << r.reason;
@@ -150,9 +150,9 @@ TEST(EntryRules, EveryGearCell) {
 TEST(EntryRules, SpeedsScaleWithPulsesPerRevolution) {
     const RuleCase cases[] = {
         {Param::jogSpeed, 0, 0, 1024, 0, 1, "1600", 1, 1600},
-        {Param::jogSpeed, 0, 0, 512, 0, 1, "1600", 0, 800},  // 512 / 1024 = 0
+        {Param::jogSpeed, 0, 0, 512, 0, 1, "1600", 0, 800},     // 512 / 1024 = 0
         {Param::workSpeed, 0, 0, 1000, 0, 1, "1600", 0, 1562},  // 1600 × 1000 / 1024
-        {Param::jogSpeed, 4, 0, 1, 0, 2, "2000", 1, 3000},  // model 4: whatever P is
+        {Param::jogSpeed, 4, 0, 1, 0, 2, "2000", 1, 3000},      // model 4: whatever P is
         {Param::jogSpeed, 4, 0, 65535, 0, 2, "2000", 1, 3000},
         {Param::jogSpeed, 1, 3, 1024, 0, 1, "0", 1, 0},  // maxSpeed 0: nothing accepted
         {Param::workSpeed, 1, 3, 512, 0, 1, "0", 0, 0},  // only 0
@@ -171,7 +171,7 @@ TEST(EntryRules, LimitAndDeltaSpans) {
         {Param::limitNeg, 0, 0, 1024, 1000, 1, "-523263", -1047575, 1000},
         {Param::limitPos, 2, 0, 512, -5000, 1, "523263", -5000, 126071},  // 256 × 512 − 1
         {Param::deltaSpaceNeg, 2, 0, 512, -5000, 1, "523263", 0, 65023},  // 127 × 512 − 1
-        {Param::deltaSpacePos, 0, 0, 0, 0, 1, "523263", 0, -1},  // P = 0: none
+        {Param::deltaSpacePos, 0, 0, 0, 0, 1, "523263", 0, -1},           // P = 0: none
         // Preset span does not follow P.
         {Param::preset, 0, 0, 1, 0, 1, "0", -1048576, 1048576},
         {Param::preset, 0, 0, 65535, 0, 1, "0", -1048576, 1048576},
@@ -225,11 +225,11 @@ TEST(TargetWindow, FromLimitsAndHalfTheRange) {
         int32_t lower, upper;
     };
     const Case cases[] = {
-        {0, 1024, 0, 523263, 523263, -523263, 523263},      // the limits lie inside
-        {0, 1024, 0, 600000, 600000, -524287, 524287},      // ±(512 × 1024 − 1)
-        {0, 1024, 5000, 600000, 600000, -519287, 529287},   // moves with the preset
-        {2, 1024, 0, 523263, 523263, -131071, 131071},      // h × P = 131072
-        {0, 1024, 0, 100, 200, -200, 100},                  // limits narrower
+        {0, 1024, 0, 523263, 523263, -523263, 523263},                 // the limits lie inside
+        {0, 1024, 0, 600000, 600000, -524287, 524287},                 // ±(512 × 1024 − 1)
+        {0, 1024, 5000, 600000, 600000, -519287, 529287},              // moves with the preset
+        {2, 1024, 0, 523263, 523263, -131071, 131071},                 // h × P = 131072
+        {0, 1024, 0, 100, 200, -200, 100},                             // limits narrower
         {4, 65535, 0, INT32_MAX, INT32_MAX, -2147450879, 2147450879},  // 32768 × 65535
         // A preset near the top: C + h × P − 1 wraps below the lower bound.
         {0, 1024, 2147483000, 0, 0, 2147483000, -2146960009},
@@ -300,7 +300,7 @@ TEST(ParameterCache, RegisterValuesAndTheirText) {
         const char* text;
     };
     const Case cases[] = {
-        {{0xFF, 0xFF}, 2, 1, 65535, "65535"},  // one register: unsigned
+        {{0xFF, 0xFF}, 2, 1, 65535, "65535"},        // one register: unsigned
         {{0xFF, 0xFF, 0xFF, 0xFF}, 4, 2, -1, "-1"},  // two: signed
         {{0x00, 0x0F, 0x42, 0x40}, 4, 2, 1000000, "1000000"},
         {{0xFF, 0xF8, 0x04, 0x01}, 4, 2, -523263, "-523263"},
