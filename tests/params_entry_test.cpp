@@ -71,7 +71,8 @@ public:
 // A model-0 drive in profile 0 with P = 1024, C = 0, both delta spaces 523263,
 // and the cache holding what it has read from it.
 struct Bench {
-    explicit Bench(int32_t profile = 0, EntryContext context = {0, 0, 1}) : io(profile), drive(context) {
+    explicit Bench(int32_t profile = 0, EntryContext context = {0, 0, 1})
+        : io(profile), drive(context) {
         setDrive(Reg::pulsePerRev, 1024);
         setDrive(Reg::preset, 0);
         setDrive(Reg::deltaSpacePos, 523263);
@@ -110,41 +111,134 @@ TEST(EnterParameter, OneFieldWritesCommitsAndReadsBack) {
         const char* fieldAfter;
     };
     const Case cases[] = {
-        {"empty jog speed gets the gear default", 0, {0, 0, 1}, Param::jogSpeed, "",
-         EntryStatus::written, {"write jogSpeed 1600", "store", "read jogSpeed"}, "1600"},
-        {"upper speed bound", 0, {0, 0, 1}, Param::workSpeed, "1600", EntryStatus::written,
-         {"write workSpeed 1600", "store", "read workSpeed"}, "1600"},
-        {"above it: only read back", 0, {0, 0, 1}, Param::workSpeed, "1601",
-         EntryStatus::outOfRange, {"read workSpeed"}, "1066"},
-        {"model 1 gear 3 accepts no speed at P 1024", 1, {1, 3, 2}, Param::jogSpeed, "0",
-         EntryStatus::outOfRange, {"read jogSpeed"}, "1066"},
-        {"empty position window gets 1", 0, {0, 0, 1}, Param::posWin, "", EntryStatus::written,
-         {"write posWin 1", "store", "read posWin"}, "1"},
-        {"max following error, two registers", 1, {1, 0, 2}, Param::maxFollErr, "1000000",
-         EntryStatus::written, {"write maxFollErr 1000000", "store", "read maxFollErr"},
+        {"empty jog speed gets the gear default",
+         0,
+         {0, 0, 1},
+         Param::jogSpeed,
+         "",
+         EntryStatus::written,
+         {"write jogSpeed 1600", "store", "read jogSpeed"},
+         "1600"},
+        {"upper speed bound",
+         0,
+         {0, 0, 1},
+         Param::workSpeed,
+         "1600",
+         EntryStatus::written,
+         {"write workSpeed 1600", "store", "read workSpeed"},
+         "1600"},
+        {"above it: only read back",
+         0,
+         {0, 0, 1},
+         Param::workSpeed,
+         "1601",
+         EntryStatus::outOfRange,
+         {"read workSpeed"},
+         "1066"},
+        {"model 1 gear 3 accepts no speed at P 1024",
+         1,
+         {1, 3, 2},
+         Param::jogSpeed,
+         "0",
+         EntryStatus::outOfRange,
+         {"read jogSpeed"},
+         "1066"},
+        {"empty position window gets 1",
+         0,
+         {0, 0, 1},
+         Param::posWin,
+         "",
+         EntryStatus::written,
+         {"write posWin 1", "store", "read posWin"},
+         "1"},
+        {"max following error, two registers",
+         1,
+         {1, 0, 2},
+         Param::maxFollErr,
+         "1000000",
+         EntryStatus::written,
+         {"write maxFollErr 1000000", "store", "read maxFollErr"},
          "1000000"},
-        {"max following error, one register", 0, {0, 0, 1}, Param::maxFollErr, "65536",
-         EntryStatus::outOfRange, {"read maxFollErr"}, "0"},
-        {"one register at its top", 0, {0, 0, 1}, Param::maxFollErr, "65535",
-         EntryStatus::written, {"write maxFollErr 65535", "store", "read maxFollErr"}, "65535"},
-        {"delta space at the span", 0, {0, 0, 1}, Param::deltaSpacePos, "523263",
-         EntryStatus::written, {"write deltaSpacePos 523263", "store", "read deltaSpacePos"},
+        {"max following error, one register",
+         0,
+         {0, 0, 1},
+         Param::maxFollErr,
+         "65536",
+         EntryStatus::outOfRange,
+         {"read maxFollErr"},
+         "0"},
+        {"one register at its top",
+         0,
+         {0, 0, 1},
+         Param::maxFollErr,
+         "65535",
+         EntryStatus::written,
+         {"write maxFollErr 65535", "store", "read maxFollErr"},
+         "65535"},
+        {"delta space at the span",
+         0,
+         {0, 0, 1},
+         Param::deltaSpacePos,
+         "523263",
+         EntryStatus::written,
+         {"write deltaSpacePos 523263", "store", "read deltaSpacePos"},
          "523263"},
-        {"delta space one above", 0, {0, 0, 1}, Param::deltaSpacePos, "523264",
-         EntryStatus::outOfRange, {"read deltaSpacePos"}, "523263"},
-        {"a limit may lie farther than a delta space", 0, {0, 0, 1}, Param::limitPos,
-         "1048575", EntryStatus::written,
-         {"write deltaSpacePos 1048575", "store", "read deltaSpacePos"}, "1048575"},
-        {"but not beyond revRange × P − 1", 0, {0, 0, 1}, Param::limitPos, "1048576",
-         EntryStatus::outOfRange, {"read deltaSpacePos"}, "523263"},
-        {"negative limit as a distance", 0, {0, 0, 1}, Param::limitNeg, "-10",
-         EntryStatus::written, {"write deltaSpaceNeg 10", "store", "read deltaSpaceNeg"}, "-10"},
-        {"absent register: write fails, read-back fails", 1, {1, 0, 2}, Param::startTorqTime,
-         "100", EntryStatus::writeFailed, {}, " - - - "},
-        {"no model: nothing written", 0, {-1, 0, 1}, Param::posWin, "5", EntryStatus::noRule,
-         {"read posWin"}, "0"},
-        {"model 4 has no current-loop default", 1, {4, 0, 2}, Param::kpCurrLoop, "",
-         EntryStatus::noRule, {}, " - - - "},
+        {"delta space one above",
+         0,
+         {0, 0, 1},
+         Param::deltaSpacePos,
+         "523264",
+         EntryStatus::outOfRange,
+         {"read deltaSpacePos"},
+         "523263"},
+        {"a limit may lie farther than a delta space",
+         0,
+         {0, 0, 1},
+         Param::limitPos,
+         "1048575",
+         EntryStatus::written,
+         {"write deltaSpacePos 1048575", "store", "read deltaSpacePos"},
+         "1048575"},
+        {"but not beyond revRange × P − 1",
+         0,
+         {0, 0, 1},
+         Param::limitPos,
+         "1048576",
+         EntryStatus::outOfRange,
+         {"read deltaSpacePos"},
+         "523263"},
+        {"negative limit as a distance",
+         0,
+         {0, 0, 1},
+         Param::limitNeg,
+         "-10",
+         EntryStatus::written,
+         {"write deltaSpaceNeg 10", "store", "read deltaSpaceNeg"},
+         "-10"},
+        {"absent register: write fails, read-back fails",
+         1,
+         {1, 0, 2},
+         Param::startTorqTime,
+         "100",
+         EntryStatus::writeFailed,
+         {},
+         " - - - "},
+        {"no model: nothing written",
+         0,
+         {-1, 0, 1},
+         Param::posWin,
+         "5",
+         EntryStatus::noRule,
+         {"read posWin"},
+         "0"},
+        {"model 4 has no current-loop default",
+         1,
+         {4, 0, 2},
+         Param::kpCurrLoop,
+         "",
+         EntryStatus::noRule,
+         {},
+         " - - - "},
     };
     for (const Case& c : cases) {
         Bench b(c.profile, c.drive);
@@ -165,9 +259,8 @@ TEST(EnterParameter, LimitsWriteTheirDistanceFromThePreset) {
     b.type(Param::limitNeg, "990");
     b.enter(Param::limitPos);
     b.enter(Param::limitNeg);
-    EXPECT_THAT(b.io.log,
-                ElementsAre("write deltaSpacePos 10", "store", "read deltaSpacePos",
-                            "write deltaSpaceNeg 10", "store", "read deltaSpaceNeg"));
+    EXPECT_THAT(b.io.log, ElementsAre("write deltaSpacePos 10", "store", "read deltaSpacePos",
+                                      "write deltaSpaceNeg 10", "store", "read deltaSpaceNeg"));
     // Both limit fields show what the delta spaces read back give.
     EXPECT_EQ(b.field(Param::deltaSpacePos), "10");
     EXPECT_EQ(b.field(Param::limitPos), "1010");
@@ -204,14 +297,26 @@ TEST(EnterParameter, PulsesPerRevolutionChainRunsAlsoWhenRefused) {
         const EntryOutcome out = b.enter(Param::pulsePerRev);
         EXPECT_EQ(out.status, EntryStatus::outOfRange);
         EXPECT_FALSE(out.chainStopped);
-        EXPECT_THAT(b.io.log, ElementsAreArray<std::string>({
-                                  "write jogSpeed 1066", "store", "read jogSpeed",
-                                  "write workSpeed 1066", "store", "read workSpeed",
-                                  "write preset 0", "store", "read preset", "read deltaSpacePos",
-                                  "read deltaSpaceNeg", "read target",
-                                  "write deltaSpacePos 523263", "store", "read deltaSpacePos",
-                                  "write deltaSpaceNeg 523263", "store", "read deltaSpaceNeg",
-                                  "store", "read pulsePerRev"}))
+        EXPECT_THAT(b.io.log, ElementsAreArray<std::string>({"write jogSpeed 1066",
+                                                             "store",
+                                                             "read jogSpeed",
+                                                             "write workSpeed 1066",
+                                                             "store",
+                                                             "read workSpeed",
+                                                             "write preset 0",
+                                                             "store",
+                                                             "read preset",
+                                                             "read deltaSpacePos",
+                                                             "read deltaSpaceNeg",
+                                                             "read target",
+                                                             "write deltaSpacePos 523263",
+                                                             "store",
+                                                             "read deltaSpacePos",
+                                                             "write deltaSpaceNeg 523263",
+                                                             "store",
+                                                             "read deltaSpaceNeg",
+                                                             "store",
+                                                             "read pulsePerRev"}))
             << typed;
         EXPECT_EQ(b.field(Param::pulsePerRev), "1024") << typed;
     }
@@ -313,7 +418,7 @@ TEST(EnterParameter, FailedWritesAndReadBacks) {
         b.enter(Param::acceleration);
         EXPECT_EQ(b.field(Param::jogSpeed), " - - - ");
         EXPECT_EQ(b.field(Param::acceleration), "1000");  // the cached value
-        EXPECT_EQ(b.cache.jogSpeed, 0);                    // a failed read changes nothing
+        EXPECT_EQ(b.cache.jogSpeed, 0);                   // a failed read changes nothing
     }
     {
         // Port closed: nothing sent, typed texts stay but in the four fields.
@@ -321,9 +426,8 @@ TEST(EnterParameter, FailedWritesAndReadBacks) {
         b.io.portOpen = false;
         b.cache.target = 7;
         const std::pair<Param, const char*> typed[] = {
-            {Param::jogSpeed, "1500"},     {Param::acceleration, "2000"},
-            {Param::deceleration, "2000"}, {Param::posWin, "9"},
-            {Param::target, "5"},          {Param::limitPos, "100"},
+            {Param::jogSpeed, "1500"}, {Param::acceleration, "2000"}, {Param::deceleration, "2000"},
+            {Param::posWin, "9"},      {Param::target, "5"},          {Param::limitPos, "100"},
         };
         for (auto [p, t] : typed) {
             b.type(p, t);
