@@ -40,8 +40,8 @@ TEST(ParameterTable, EveryRowAsDocumented) {
          "Circle_DmDeltaP", up, "delta-pos"},
         {Param::deltaSpaceNeg, "Edit_deltaSpaceNeg", 3, "deltaSpaceNeg", F::s32, "523263",
          "Circle_DmDeltaN", up, "delta-neg"},
-        {Param::workSpeed, "Edit_workSpeed", 3, "workSpeed", F::u16, "1066", "Circle_DmVelFeed",
-         up, "work-speed"},
+        {Param::workSpeed, "Edit_workSpeed", 3, "workSpeed", F::u16, "1066", "Circle_DmVelFeed", up,
+         "work-speed"},
         {Param::jogSpeed, "Edit_jogSpeed", 3, "jogSpeed", F::u16, "1066", "Circle_DmVelJog", up,
          "jog-speed"},
         {Param::acceleration, "Edit_acceleration", 3, "acceleration", F::u16, "1000",
@@ -59,14 +59,13 @@ TEST(ParameterTable, EveryRowAsDocumented) {
          "ki-position"},
         {Param::startTorqTime, "Edit_startTorqTime", 4, "startTorqTime", F::u16, "2000",
          "Circle_DmTimeCorrSpunto", up, "start-torque-time"},
-        {Param::startTorq, "Edit_startTorq", 4, "startTorq", F::u16, "4000",
-         "Circle_DmCorrSpunto", up, "start-torque"},
+        {Param::startTorq, "Edit_startTorq", 4, "startTorq", F::u16, "4000", "Circle_DmCorrSpunto",
+         up, "start-torque"},
         {Param::maxCurr, "Edit_maxCurr", 4, "maxCurr", F::u16, "2000", "Circle_DmCorrMax", up,
          "max-current"},
         {Param::kpCurrLoop, "Edit_kpCurrLoop", 4, "kpCurrLoop", F::u16, "200", "", up,
          "kp-current"},
-        {Param::kiCurrLoop, "Edit_kiCurrLoop", 4, "kiCurrLoop", F::u16, "30", "", up,
-         "ki-current"},
+        {Param::kiCurrLoop, "Edit_kiCurrLoop", 4, "kiCurrLoop", F::u16, "30", "", up, "ki-current"},
     };
     ASSERT_EQ(std::size(rows), parameterTable().size());
     for (const Row& r : rows) {
@@ -102,8 +101,7 @@ TEST(Selectors, NamesControlsAndWords) {
         {Selector::countDir, "ComboEdit_countDir", 3, "count-direction", "cw", "ccw"},
         {Selector::incrementalJog, "ComboEdit_incremental", 3, "incremental-jog", "off", "on"},
         {Selector::watchdog, "ComboEdit_watchdog", 4, "watchdog", "off", "on"},
-        {Selector::autoBrake, "ComboEdit_disabilitaFreno", 4, "auto-brake", "enabled",
-         "disabled"},
+        {Selector::autoBrake, "ComboEdit_disabilitaFreno", 4, "auto-brake", "enabled", "disabled"},
         {Selector::axisTorque, "ComboEdit_Coppia", 4, "axis-torque", "released", "active"},
         {Selector::out1, "ComboEdit_out1", 8, "out1", "off", "on"},
         {Selector::out2, "ComboEdit_out2", 8, "out2", "off", "on"},
@@ -133,15 +131,12 @@ TEST(Selectors, DecodedFromTheControlWord) {
         int incremental, watchdog, autoBrake, torque;
     };
     const Case cases[] = {
-        {0x0000, false, 0, 0, 0, 0},
-        {0x0000, true, 0, 0, 0, 1},  // profile 1: bit 12 clear is ACTIVE
-        {0x1000, false, 0, 0, 0, 1},
-        {0x1000, true, 0, 0, 0, 0},
-        {0x0010, false, 1, 0, 0, 0},
-        {0x0100, false, 0, 1, 0, 0},
-        {0x4000, false, 0, 0, 1, 0},  // bit 14 set: auto brake DISABLED
-        {0xFFEF, true, 0, 1, 1, 0},
-        {0x5084, true, 0, 0, 1, 0},
+        {0x0000, false, 0, 0, 0, 0}, {0x0000, true, 0, 0, 0, 1},  // profile 1: bit 12 clear is
+                                                                  // ACTIVE
+        {0x1000, false, 0, 0, 0, 1}, {0x1000, true, 0, 0, 0, 0},  {0x0010, false, 1, 0, 0, 0},
+        {0x0100, false, 0, 1, 0, 0}, {0x4000, false, 0, 0, 1, 0},  // bit 14 set: auto brake
+                                                                   // DISABLED
+        {0xFFEF, true, 0, 1, 1, 0},  {0x5084, true, 0, 0, 1, 0},
     };
     for (const Case& c : cases) {
         const OptionMasks& m = c.profile1 ? kProfile1 : kProfile0;
@@ -205,7 +200,8 @@ TEST(Selectors, ShownByModelAndBrakeVariant) {
     };
     for (const Case& c : cases)
         for (const SelectorInfo& info : selectorTable())
-            EXPECT_EQ(selectorShown(info.selector, c.model, c.brake), c.shown.count(info.selector) == 1)
+            EXPECT_EQ(selectorShown(info.selector, c.model, c.brake),
+                      c.shown.count(info.selector) == 1)
                 << info.cliName << " model " << c.model << " brake " << c.brake;
 }
 
@@ -214,15 +210,14 @@ TEST(PageReads, InTheOrderOfEachPage) {
     auto p = [](Param x) { return PageRead{K::parameter, x}; };
     auto s = [](K k) { return PageRead{k, Param::target}; };
     const std::vector<PageRead> page3{
-        p(Param::pulsePerRev),   p(Param::preset),    p(Param::acceleration),
-        p(Param::deceleration),  s(K::countDir),      p(Param::deltaSpacePos),
-        p(Param::deltaSpaceNeg), p(Param::workSpeed), p(Param::jogSpeed),
+        p(Param::pulsePerRev),   p(Param::preset),       p(Param::acceleration),
+        p(Param::deceleration),  s(K::countDir),         p(Param::deltaSpacePos),
+        p(Param::deltaSpaceNeg), p(Param::workSpeed),    p(Param::jogSpeed),
         s(K::incrementalJog),    p(Param::jogStepLenght)};
     const std::vector<PageRead> page4{
-        p(Param::maxFollErr), p(Param::posWin),        p(Param::posWinTime),
-        p(Param::kpPosLoop),  p(Param::kiPosLoop),     p(Param::maxCurr),
-        p(Param::startTorq),  p(Param::startTorqTime), p(Param::kpCurrLoop),
-        p(Param::kiCurrLoop), s(K::watchdog),          s(K::autoBrake),
+        p(Param::maxFollErr), p(Param::posWin),     p(Param::posWinTime), p(Param::kpPosLoop),
+        p(Param::kiPosLoop),  p(Param::maxCurr),    p(Param::startTorq),  p(Param::startTorqTime),
+        p(Param::kpCurrLoop), p(Param::kiCurrLoop), s(K::watchdog),       s(K::autoBrake),
         s(K::axisTorque)};
     const std::vector<PageRead> windowOnly{p(Param::pulsePerRev), p(Param::preset),
                                            p(Param::deltaSpacePos), p(Param::deltaSpaceNeg)};
