@@ -20,18 +20,21 @@ Backup sampleBackup() {
     Backup b;
     b.identity = {0, 0, "MOD-A", false, 47, "1.5"};
     const std::pair<Param, int32_t> values[] = {
-        {Param::pulsePerRev, 1024},  {Param::preset, -2000},        {Param::jogStepLenght, 100},
-        {Param::deltaSpacePos, 523263}, {Param::deltaSpaceNeg, 400000}, {Param::workSpeed, 1066},
-        {Param::jogSpeed, 800},      {Param::acceleration, 1000},   {Param::deceleration, 900},
-        {Param::maxFollErr, 1024},   {Param::posWinTime, 0},        {Param::posWin, 1},
-        {Param::kpPosLoop, 500},     {Param::kiPosLoop, 60},        {Param::startTorqTime, 2000},
-        {Param::startTorq, 7000},    {Param::maxCurr, 5000},        {Param::kpCurrLoop, 200},
+        {Param::pulsePerRev, 1024},     {Param::preset, -2000},
+        {Param::jogStepLenght, 100},    {Param::deltaSpacePos, 523263},
+        {Param::deltaSpaceNeg, 400000}, {Param::workSpeed, 1066},
+        {Param::jogSpeed, 800},         {Param::acceleration, 1000},
+        {Param::deceleration, 900},     {Param::maxFollErr, 1024},
+        {Param::posWinTime, 0},         {Param::posWin, 1},
+        {Param::kpPosLoop, 500},        {Param::kiPosLoop, 60},
+        {Param::startTorqTime, 2000},   {Param::startTorq, 7000},
+        {Param::maxCurr, 5000},         {Param::kpCurrLoop, 200},
         {Param::kiCurrLoop, 60},
     };
     for (auto [p, v] : values) b.values[static_cast<std::size_t>(p)] = v;
     const std::pair<Selector, int> selectors[] = {
-        {Selector::countDir, 1}, {Selector::incrementalJog, 0}, {Selector::watchdog, 1},
-        {Selector::axisTorque, 1}, {Selector::out1, 1},         {Selector::out2, 0},
+        {Selector::countDir, 1},   {Selector::incrementalJog, 0}, {Selector::watchdog, 1},
+        {Selector::axisTorque, 1}, {Selector::out1, 1},           {Selector::out2, 0},
         {Selector::out3, 0},
     };
     for (auto [s, item] : selectors) b.selectors[static_cast<std::size_t>(s)] = item;
@@ -122,12 +125,14 @@ TEST(BackupFile, RefusedWithTheLineAndWhatWasExpected) {
         {sampleWith("jog-step 100", "jog-step"),
          "line 11: expected a name, one space and a value, or 'end'; found 'jog-step'"},
         {sampleWith("jog-step 100", "jog-stride 100"), "line 11: unknown name 'jog-stride'"},
-        {sampleWith("jog-step 100", "jog-step 1e2"), "line 11: jog-step '1e2': expected an integer"},
+        {sampleWith("jog-step 100", "jog-step 1e2"),
+         "line 11: jog-step '1e2': expected an integer"},
         {sampleWith("jog-step 100", "jog-step 65536"),
          "line 11: jog-step '65536': expected a value 0..65535"},
         {sampleWith("preset -2000", "preset 2147483648"),
          "line 10: preset '2147483648': expected an integer"},
-        {sampleWith("jog-step 100", "jog-step -1"), "line 11: jog-step '-1': expected a value 0..65535"},
+        {sampleWith("jog-step 100", "jog-step -1"),
+         "line 11: jog-step '-1': expected a value 0..65535"},
         {sampleWith("jog-step 100", "pulses-per-rev 512"),
          "line 11: pulses-per-rev is given twice (first on line 9)"},
         {sampleWith("model-index 0", "model-index 0\nlayout 1"),
@@ -151,7 +156,8 @@ TEST(BackupFile, RefusedWithTheLineAndWhatWasExpected) {
         {sampleWith("gear-ratio 47\n", ""), "line 34: 'end' reached without gear-ratio"},
         {sampleWith("model-name MOD-A", "model-name MOD-B"),
          "line 5: model-name 'MOD-B' is not the name of model 0 without brake variant (MOD-A)"},
-        {sampleWith("layout 0", "layout 1"), "line 23: start-torque-time has no register in layout 1"},
+        {sampleWith("layout 0", "layout 1"),
+         "line 23: start-torque-time has no register in layout 1"},
         {sampleWith("model-index 0\nmodel-name MOD-A", "model-index 2\nmodel-name MOD-D"),
          "line 32: out1 does not exist on MOD-D"},
         {sampleWith("axis-torque active", "auto-brake disabled"),
@@ -221,7 +227,8 @@ TEST(BackupFile, EditedToGarbageIsRefusedOrStillValid) {
         const BackupRead r = readBackup(s);
         if (!r.backup) {
             ++refused;
-            EXPECT_THAT(r.error, testing::AnyOf(StartsWith("line "), StartsWith("the file is empty")))
+            EXPECT_THAT(r.error,
+                        testing::AnyOf(StartsWith("line "), StartsWith("the file is empty")))
                 << testing::PrintToString(s);
             continue;
         }
@@ -255,18 +262,21 @@ TEST(RestorePlan, WritesPulsesAndPresetFirstThenTheRest) {
     for (const PlannedWrite& w : plan.parameterWrites)
         writes.push_back(std::string(drive::registerDefinition(w.reg).name) + " " +
                          std::to_string(w.value));
-    EXPECT_THAT(writes, testing::ElementsAre(
-                            "pulsePerRev 1024", "preset -2000", "jogStepLenght 100",
-                            "deltaSpacePos 523263", "deltaSpaceNeg 400000", "workSpeed 1066",
-                            "jogSpeed 800", "acceleration 1000", "deceleration 900",
-                            "maxFollErr 1024", "posWinTime 0", "posWin 1", "kpPosLoop 500",
-                            "kiPosLoop 60", "startTorqTime 2000", "startTorq 7000",
-                            "maxCurr 5000", "kpCurrLoop 200", "kiCurrLoop 60"));
+    EXPECT_THAT(writes,
+                testing::ElementsAre(
+                    "pulsePerRev 1024", "preset -2000", "jogStepLenght 100", "deltaSpacePos 523263",
+                    "deltaSpaceNeg 400000", "workSpeed 1066", "jogSpeed 800", "acceleration 1000",
+                    "deceleration 900", "maxFollErr 1024", "posWinTime 0", "posWin 1",
+                    "kpPosLoop 500", "kiPosLoop 60", "startTorqTime 2000", "startTorq 7000",
+                    "maxCurr 5000", "kpCurrLoop 200", "kiCurrLoop 60"));
     using S = Selector;
-    EXPECT_EQ(plan.selectorWrites,
-              (std::vector<std::pair<S, int>>{{S::countDir, 1}, {S::incrementalJog, 0},
-                                              {S::watchdog, 1}, {S::axisTorque, 1}, {S::out1, 1},
-                                              {S::out2, 0}, {S::out3, 0}}));
+    EXPECT_EQ(plan.selectorWrites, (std::vector<std::pair<S, int>>{{S::countDir, 1},
+                                                                   {S::incrementalJog, 0},
+                                                                   {S::watchdog, 1},
+                                                                   {S::axisTorque, 1},
+                                                                   {S::out1, 1},
+                                                                   {S::out2, 0},
+                                                                   {S::out3, 0}}));
     EXPECT_TRUE(plan.notes.empty());
 }
 
@@ -278,16 +288,26 @@ TEST(RestorePlan, AnotherDriveIsRefused) {
         const char* problem;
     };
     const Case cases[] = {
-        {"another model", {0, 1, "MOD-B", false, 47, "1.5"}, true,
+        {"another model",
+         {0, 1, "MOD-B", false, 47, "1.5"},
+         true,
          "the backup is of MOD-A (model 0, layout 0), the drive is MOD-B (model 1, layout 0)"},
-        {"another layout", {1, 0, "MOD-A", false, 47, "1.5"}, true,
+        {"another layout",
+         {1, 0, "MOD-A", false, 47, "1.5"},
+         true,
          "the backup is of MOD-A (model 0, layout 0), the drive is MOD-A (model 0, layout 1)"},
-        {"the brake variant", {0, 0, "MOD-A", true, 47, "1.5"}, true,
+        {"the brake variant",
+         {0, 0, "MOD-A", true, 47, "1.5"},
+         true,
          "the drive is MOD-A (model 0, layout 0, brake variant)"},
-        {"another software", {0, 0, "MOD-A", false, 47, "1.6"}, false,
+        {"another software",
+         {0, 0, "MOD-A", false, 47, "1.6"},
+         false,
          "the backup was taken with software 1.5, the drive runs 1.6 (force loads it all the "
          "same)"},
-        {"another gear", {0, 0, "MOD-A", false, 48, "1.5"}, false,
+        {"another gear",
+         {0, 0, "MOD-A", false, 48, "1.5"},
+         false,
          "the backup was taken with gear ratio 47, the drive has 48"},
     };
     for (const Case& k : cases) {
@@ -318,11 +338,10 @@ TEST(RestorePlan, ValuesAreCheckedWithTheBackupsPulsesPerRevolution) {
     EXPECT_TRUE(plan.parameterWrites.empty());
     // Gear index 1: speeds up to 1066 × 512 / 1024 = 533; delta spaces up to
     // (512 − 1) × 512 − 1 = 261631.
-    EXPECT_THAT(plan.problems,
-                testing::ElementsAre("delta-pos 523263 is outside 0..261631",
-                                     "delta-neg 400000 is outside 0..261631",
-                                     "work-speed 1066 is outside 0..533",
-                                     "jog-speed 800 is outside 0..533"));
+    EXPECT_THAT(plan.problems, testing::ElementsAre("delta-pos 523263 is outside 0..261631",
+                                                    "delta-neg 400000 is outside 0..261631",
+                                                    "work-speed 1066 is outside 0..533",
+                                                    "jog-speed 800 is outside 0..533"));
     // With the backup's own 1024 the same values pass although the drive
     // holds 512 now.
     c.cache.pulsePerRev = 512;
@@ -370,8 +389,9 @@ TEST(RestorePlan, OtherReasonsToRefuse) {
         b.values[static_cast<std::size_t>(Param::jogSpeed)] = 100;
         b.values[static_cast<std::size_t>(Param::posWin)] = 10;
         const RestorePlan plan = c.plan(b);
-        EXPECT_THAT(plan.problems, testing::ElementsAre(
-                                       "jog-speed 100: gear index -1 is outside the gear table (0..3)"));
+        EXPECT_THAT(
+            plan.problems,
+            testing::ElementsAre("jog-speed 100: gear index -1 is outside the gear table (0..3)"));
     }
 }
 

@@ -131,12 +131,17 @@ TEST(Selectors, DecodedFromTheControlWord) {
         int incremental, watchdog, autoBrake, torque;
     };
     const Case cases[] = {
-        {0x0000, false, 0, 0, 0, 0}, {0x0000, true, 0, 0, 0, 1},  // profile 1: bit 12 clear is
-                                                                  // ACTIVE
-        {0x1000, false, 0, 0, 0, 1}, {0x1000, true, 0, 0, 0, 0},  {0x0010, false, 1, 0, 0, 0},
-        {0x0100, false, 0, 1, 0, 0}, {0x4000, false, 0, 0, 1, 0},  // bit 14 set: auto brake
-                                                                   // DISABLED
-        {0xFFEF, true, 0, 1, 1, 0},  {0x5084, true, 0, 0, 1, 0},
+        {0x0000, false, 0, 0, 0, 0},
+        {0x0000, true, 0, 0, 0, 1},  // profile 1: bit 12 clear is
+                                     // ACTIVE
+        {0x1000, false, 0, 0, 0, 1},
+        {0x1000, true, 0, 0, 0, 0},
+        {0x0010, false, 1, 0, 0, 0},
+        {0x0100, false, 0, 1, 0, 0},
+        {0x4000, false, 0, 0, 1, 0},  // bit 14 set: auto brake
+                                      // DISABLED
+        {0xFFEF, true, 0, 1, 1, 0},
+        {0x5084, true, 0, 0, 1, 0},
     };
     for (const Case& c : cases) {
         const OptionMasks& m = c.profile1 ? kProfile1 : kProfile0;
