@@ -14,7 +14,7 @@ struct Bounds {
 // Looks constants up and notes the first one that is missing.
 class Constants {
 public:
-    Constants(const EntryContext& drive) : drive_(drive) {}
+    explicit Constants(const EntryContext& drive) : drive_(drive) {}
 
     int32_t model(ModelColumn column) {
         if (auto v = modelConstant(drive_.modelIndex, column)) return *v;
