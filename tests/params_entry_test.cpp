@@ -1,0 +1,480 @@
+// Read-back and the entry procedure against a recording drive: the sequence
+// of register writes, commits and reads is what the drive sees, the fields
+// are what the window shows.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "params/entry.h"
+
+namespace selvane::params {
+namespace {
+
+using drive::Reg;
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+using ui::Control;
+
+constexpr int32_t kSilentDrive = 0x200C000;  // a transaction that got no reply
+constexpr int32_t kRegisterNotAvailable = 1234;
+
+// A drive of one layout behind the ParameterIo interface. Every register
+// access that reaches the line is logged as "read NAME" / "write NAME VALUE",
+// every commit as "store".
+class RecordingIo : public ParameterIo {
+public:
+    explicit RecordingIo(int32_t profile) { map.fill(profile); }
+
+    int32_t readRegister(Reg r, int32_t& value) override {
+        if (!portOpen) return portClosed;
+        if (map[r].absent()) return kRegisterNotAvailable;
+        log.push_back(std::string("read ") + drive::registerDefinition(r).name);
+        if (silent.count(r)) return kSilentDrive;
+        value = registers[r];
+        return 0;
+    }
+    int32_t writeRegister(Reg r, int32_t value) override {
+        if (!portOpen) return portClosed;
+        if (map[r].absent()) return kRegisterNotAvailable;
+        log.push_back(std::string("write ") + drive::registerDefinition(r).name + " " +
+                      std::to_string(value));
+        if (silent.count(r) || refuses.count(r)) return kSilentDrive;
+        // One register keeps the low 16 bits, unsigned.
+        registers[r] = map[r].count == 2 ? value : static_cast<int32_t>(value & 0xFFFF);
+        return 0;
+    }
+    void storeParameters() override { log.push_back("store"); }
+
+    std::string text(Control c) override {
+        auto it = texts.find(c);
+        return it != texts.end() ? it->second : ui::controlInfo(c).text;
+    }
+    void setText(Control c, const std::string& t) override { texts[c] = t; }
+    void setVisible(Control c, bool shown) override { visible[c] = shown; }
+    void showConversionError(const std::string& message) override { errors.push_back(message); }
+
+    drive::RegisterMap map;
+    std::map<Reg, int32_t> registers;
+    std::set<Reg> silent;   // neither reads nor writes are answered
+    std::set<Reg> refuses;  // writes are refused, reads answered
+    bool portOpen = true;
+    std::vector<std::string> log;
+    std::map<Control, std::string> texts;
+    std::map<Control, bool> visible;
+    std::vector<std::string> errors;
+};
+
+// A model-0 drive in profile 0 with P = 1024, C = 0, both delta spaces 523263,
+// and the cache holding what it has read from it.
+struct Bench {
+    explicit Bench(int32_t profile = 0, EntryContext context = {0, 0, 1})
+        : io(profile), drive(context) {
+        setDrive(Reg::pulsePerRev, 1024);
+        setDrive(Reg::preset, 0);
+        setDrive(Reg::deltaSpacePos, 523263);
+        setDrive(Reg::deltaSpaceNeg, 523263);
+        setDrive(Reg::jogSpeed, 1066);
+        setDrive(Reg::workSpeed, 1066);
+        setDrive(Reg::acceleration, 1000);
+        setDrive(Reg::posWin, 0);
+        setDrive(Reg::target, 0);
+        cache.pulsePerRev = 1024;
+        cache.deltaSpacePos = cache.deltaSpaceNeg = 523263;
+        cache.limitPos = 523263;
+        cache.limitNeg = -523263;
+        cache.acceleration = 1000;
+    }
+    void setDrive(Reg r, int32_t v) { io.registers[r] = v; }
+    void type(Param p, const std::string& t) { io.texts[parameterInfo(p).field] = t; }
+    std::string field(Param p) { return io.text(parameterInfo(p).field); }
+    EntryOutcome enter(Param p) { return enterParameter(p, io, cache, drive); }
+
+    RecordingIo io;
+    ParameterCache cache;
+    EntryContext drive;
+};
+
+// One confirmation of one field: what is sent, what the field shows after.
+TEST(EnterParameter, OneFieldWritesCommitsAndReadsBack) {
+    struct Case {
+        const char* name;
+        int32_t profile;
+        EntryContext drive;
+        Param param;
+        const char* typed;
+        EntryStatus status;
+        std::vector<std::string> log;
+        const char* fieldAfter;
+    };
+    const Case cases[] = {
+        {"empty jog speed gets the gear default",
+         0,
+         {0, 0, 1},
+         Param::jogSpeed,
+         "",
+         EntryStatus::written,
+         {"write jogSpeed 1600", "store", "read jogSpeed"},
+         "1600"},
+        {"upper speed bound",
+         0,
+         {0, 0, 1},
+         Param::workSpeed,
+         "1600",
+         EntryStatus::written,
+         {"write workSpeed 1600", "store", "read workSpeed"},
+         "1600"},
+        {"above it: only read back",
+         0,
+         {0, 0, 1},
+         Param::workSpeed,
+         "1601",
+         EntryStatus::outOfRange,
+         {"read workSpeed"},
+         "1066"},
+        {"model 1 gear 3 accepts no speed at P 1024",
+         1,
+         {1, 3, 2},
+         Param::jogSpeed,
+         "0",
+         EntryStatus::outOfRange,
+         {"read jogSpeed"},
+         "1066"},
+        {"empty position window gets 1",
+         0,
+         {0, 0, 1},
+         Param::posWin,
+         "",
+         EntryStatus::written,
+         {"write posWin 1", "store", "read posWin"},
+         "1"},
+        {"max following error, two registers",
+         1,
+         {1, 0, 2},
+         Param::maxFollErr,
+         "1000000",
+         EntryStatus::written,
+         {"write maxFollErr 1000000", "store", "read maxFollErr"},
+         "1000000"},
+        {"max following error, one register",
+         0,
+         {0, 0, 1},
+         Param::maxFollErr,
+         "65536",
+         EntryStatus::outOfRange,
+         {"read maxFollErr"},
+         "0"},
+        {"one register at its top",
+         0,
+         {0, 0, 1},
+         Param::maxFollErr,
+         "65535",
+         EntryStatus::written,
+         {"write maxFollErr 65535", "store", "read maxFollErr"},
+         "65535"},
+        {"delta space at the span",
+         0,
+         {0, 0, 1},
+         Param::deltaSpacePos,
+         "523263",
+         EntryStatus::written,
+         {"write deltaSpacePos 523263", "store", "read deltaSpacePos"},
+         "523263"},
+        {"delta space one above",
+         0,
+         {0, 0, 1},
+         Param::deltaSpacePos,
+         "523264",
+         EntryStatus::outOfRange,
+         {"read deltaSpacePos"},
+         "523263"},
+        {"a limit may lie farther than a delta space",
+         0,
+         {0, 0, 1},
+         Param::limitPos,
+         "1048575",
+         EntryStatus::written,
+         {"write deltaSpacePos 1048575", "store", "read deltaSpacePos"},
+         "1048575"},
+        {"but not beyond revRange × P − 1",
+         0,
+         {0, 0, 1},
+         Param::limitPos,
+         "1048576",
+         EntryStatus::outOfRange,
+         {"read deltaSpacePos"},
+         "523263"},
+        {"negative limit as a distance",
+         0,
+         {0, 0, 1},
+         Param::limitNeg,
+         "-10",
+         EntryStatus::written,
+         {"write deltaSpaceNeg 10", "store", "read deltaSpaceNeg"},
+         "-10"},
+        {"absent register: write fails, read-back fails",
+         1,
+         {1, 0, 2},
+         Param::startTorqTime,
+         "100",
+         EntryStatus::writeFailed,
+         {},
+         " - - - "},
+        {"no model: nothing written",
+         0,
+         {-1, 0, 1},
+         Param::posWin,
+         "5",
+         EntryStatus::noRule,
+         {"read posWin"},
+         "0"},
+        {"model 4 has no current-loop default",
+         1,
+         {4, 0, 2},
+         Param::kpCurrLoop,
+         "",
+         EntryStatus::noRule,
+         {},
+         " - - - "},
+    };
+    for (const Case& c : cases) {
+        Bench b(c.profile, c.drive);
+        b.type(c.param, c.typed);
+        const EntryOutcome out = b.enter(c.param);
+        EXPECT_EQ(out.status, c.status) << c.name;
+        EXPECT_EQ(b.io.log, c.log) << c.name;
+        EXPECT_EQ(b.field(c.param), c.fieldAfter) << c.name;
+        EXPECT_TRUE(b.io.errors.empty()) << c.name;
+    }
+}
+
+TEST(EnterParameter, LimitsWriteTheirDistanceFromThePreset) {
+    Bench b;
+    b.setDrive(Reg::preset, 1000);
+    b.cache.preset = 1000;
+    b.type(Param::limitPos, "1010");
+    b.type(Param::limitNeg, "990");
+    b.enter(Param::limitPos);
+    b.enter(Param::limitNeg);
+    EXPECT_THAT(b.io.log, ElementsAre("write deltaSpacePos 10", "store", "read deltaSpacePos",
+                                      "write deltaSpaceNeg 10", "store", "read deltaSpaceNeg"));
+    // Both limit fields show what the delta spaces read back give.
+    EXPECT_EQ(b.field(Param::deltaSpacePos), "10");
+    EXPECT_EQ(b.field(Param::limitPos), "1010");
+    EXPECT_EQ(b.field(Param::limitNeg), "990");
+    EXPECT_EQ(b.cache.limitPos, 1010);
+    EXPECT_EQ(b.cache.limitNeg, 990);
+}
+
+TEST(EnterParameter, PresetRereadsBothDeltaSpacesAndTheTarget) {
+    Bench b;
+    b.type(Param::preset, "1000");
+    b.cache.target = 524000;  // outside the window of preset 0, inside that of 1000
+    b.setDrive(Reg::target, 524000);
+    const EntryOutcome out = b.enter(Param::preset);
+    EXPECT_EQ(out.status, EntryStatus::written);
+    EXPECT_THAT(b.io.log, ElementsAre("write preset 1000", "store", "read preset",
+                                      "read deltaSpacePos", "read deltaSpaceNeg", "read target"));
+    EXPECT_EQ(b.field(Param::limitPos), "524263");
+    EXPECT_EQ(b.field(Param::limitNeg), "-522263");
+    EXPECT_FALSE(b.io.visible.at(Control::Circle38));
+    // Preset span with model 0: ±1048576 whatever P is.
+    b.type(Param::preset, "1048577");
+    EXPECT_EQ(b.enter(Param::preset).status, EntryStatus::outOfRange);
+    b.type(Param::preset, "-1048576");
+    EXPECT_EQ(b.enter(Param::preset).status, EntryStatus::written);
+}
+
+// Pulses per revolution out of range: not written, yet the five dependents
+// are confirmed on their own texts with the old P, committed and read back.
+TEST(EnterParameter, PulsesPerRevolutionChainRunsAlsoWhenRefused) {
+    for (const char* typed : {"0", "1025"}) {
+        Bench b;
+        b.type(Param::pulsePerRev, typed);
+        const EntryOutcome out = b.enter(Param::pulsePerRev);
+        EXPECT_EQ(out.status, EntryStatus::outOfRange);
+        EXPECT_FALSE(out.chainStopped);
+        EXPECT_THAT(b.io.log, ElementsAreArray<std::string>({"write jogSpeed 1066",
+                                                             "store",
+                                                             "read jogSpeed",
+                                                             "write workSpeed 1066",
+                                                             "store",
+                                                             "read workSpeed",
+                                                             "write preset 0",
+                                                             "store",
+                                                             "read preset",
+                                                             "read deltaSpacePos",
+                                                             "read deltaSpaceNeg",
+                                                             "read target",
+                                                             "write deltaSpacePos 523263",
+                                                             "store",
+                                                             "read deltaSpacePos",
+                                                             "write deltaSpaceNeg 523263",
+                                                             "store",
+                                                             "read deltaSpaceNeg",
+                                                             "store",
+                                                             "read pulsePerRev"}))
+            << typed;
+        EXPECT_EQ(b.field(Param::pulsePerRev), "1024") << typed;
+    }
+}
+
+// 1024 → 512 with the jog speed at 1600 (model 0, gear 0): the speed is tested
+// against the old P = 1024 and written again.
+TEST(EnterParameter, DependentsAreTestedWithTheCacheOfTheirMoment) {
+    Bench b;
+    b.type(Param::pulsePerRev, "512");
+    b.type(Param::jogSpeed, "1600");
+    b.enter(Param::pulsePerRev);
+    ASSERT_GE(b.io.log.size(), 5u);
+    EXPECT_THAT(std::vector<std::string>(b.io.log.begin(), b.io.log.begin() + 5),
+                ElementsAre("write pulsePerRev 512", "store", "write jogSpeed 1600", "store",
+                            "read jogSpeed"));
+    EXPECT_EQ(b.io.log.back(), "read pulsePerRev");
+    EXPECT_EQ(b.cache.pulsePerRev, 512);
+    EXPECT_EQ(b.field(Param::pulsePerRev), "512");
+    // Now the cache holds 512: the same speed is refused (0 .. 800).
+    b.io.log.clear();
+    b.enter(Param::jogSpeed);
+    EXPECT_THAT(b.io.log, ElementsAre("read jogSpeed"));
+}
+
+// A dependent holding " - - - " stops the chain there with the conversion
+// error: no further dependent, no second commit, no read-back of P.
+TEST(EnterParameter, UnconvertibleDependentStopsTheChain) {
+    Bench b;
+    b.type(Param::pulsePerRev, "1000");
+    b.type(Param::workSpeed, " - - - ");
+    const EntryOutcome out = b.enter(Param::pulsePerRev);
+    EXPECT_TRUE(out.chainStopped);
+    EXPECT_THAT(b.io.log, ElementsAre("write pulsePerRev 1000", "store", "write jogSpeed 1066",
+                                      "store", "read jogSpeed"));
+    EXPECT_THAT(b.io.errors, ElementsAre("' - - - ' is not a valid integer value"));
+    EXPECT_EQ(b.field(Param::workSpeed), " - - - ");
+}
+
+TEST(EnterParameter, TextThatIsNotAnIntegerSendsNothing) {
+    for (const char* typed : {"-", "1-2", " - - - ", "2147483648", "-2147483649", " 5", "1e3"}) {
+        Bench b;
+        b.type(Param::preset, typed);
+        const EntryOutcome out = b.enter(Param::preset);
+        EXPECT_EQ(out.status, EntryStatus::conversionError) << typed;
+        EXPECT_TRUE(b.io.log.empty()) << typed;
+        EXPECT_THAT(b.io.errors,
+                    ElementsAre(std::string("'") + typed + "' is not a valid integer value"));
+        EXPECT_EQ(b.field(Param::preset), typed);
+    }
+    // The target entry keeps its text too: the cached value is not put back.
+    Bench b;
+    b.type(Param::target, "1-2");
+    b.enter(Param::target);
+    EXPECT_EQ(b.field(Param::target), "1-2");
+}
+
+TEST(EnterParameter, TargetOutsideTheWindowShowsTheCachedTarget) {
+    Bench b;
+    b.cache.target = 100;
+    b.setDrive(Reg::target, 100);
+    b.type(Param::target, "523264");
+    EXPECT_EQ(b.enter(Param::target).status, EntryStatus::outOfRange);
+    EXPECT_THAT(b.io.log, ElementsAre("read target"));
+    EXPECT_EQ(b.field(Param::target), "100");
+    EXPECT_FALSE(b.io.visible.at(Control::Circle38));
+    // Inside: written, and the mark follows the read-back.
+    b.type(Param::target, "-523263");
+    EXPECT_EQ(b.enter(Param::target).status, EntryStatus::written);
+    EXPECT_EQ(b.cache.target, -523263);
+    EXPECT_FALSE(b.io.visible.at(Control::Circle38));
+    // No model identified: the window is closed, nothing is written.
+    Bench none(0, {-1, 0, 1});
+    none.type(Param::target, "0");
+    EXPECT_EQ(none.enter(Param::target).status, EntryStatus::noRule);
+    EXPECT_THAT(none.io.log, ElementsAre("read target"));
+    EXPECT_TRUE(none.io.visible.at(Control::Circle38));
+}
+
+// A refused or unanswered write is not committed; the field returns to the
+// drive's value, or shows " - - - " when the read-back fails too — except the
+// four fields that always show the cached value.
+TEST(EnterParameter, FailedWritesAndReadBacks) {
+    {
+        Bench b;
+        b.io.refuses.insert(Reg::jogSpeed);
+        b.type(Param::jogSpeed, "1500");
+        EXPECT_EQ(b.enter(Param::jogSpeed).status, EntryStatus::writeFailed);
+        EXPECT_THAT(b.io.log, ElementsAre("write jogSpeed 1500", "read jogSpeed"));
+        EXPECT_EQ(b.field(Param::jogSpeed), "1066");
+    }
+    {
+        Bench b;
+        b.io.silent.insert(Reg::jogSpeed);
+        b.io.silent.insert(Reg::acceleration);
+        b.type(Param::jogSpeed, "1500");
+        b.type(Param::acceleration, "2000");
+        b.enter(Param::jogSpeed);
+        b.enter(Param::acceleration);
+        EXPECT_EQ(b.field(Param::jogSpeed), " - - - ");
+        EXPECT_EQ(b.field(Param::acceleration), "1000");  // the cached value
+        EXPECT_EQ(b.cache.jogSpeed, 0);                   // a failed read changes nothing
+    }
+    {
+        // Port closed: nothing sent, typed texts stay but in the four fields.
+        Bench b;
+        b.io.portOpen = false;
+        b.cache.target = 7;
+        const std::pair<Param, const char*> typed[] = {
+            {Param::jogSpeed, "1500"}, {Param::acceleration, "2000"}, {Param::deceleration, "2000"},
+            {Param::posWin, "9"},      {Param::target, "5"},          {Param::limitPos, "100"},
+        };
+        for (auto [p, t] : typed) {
+            b.type(p, t);
+            b.enter(p);
+        }
+        EXPECT_TRUE(b.io.log.empty());
+        EXPECT_EQ(b.field(Param::jogSpeed), "1500");
+        EXPECT_EQ(b.field(Param::limitPos), "100");
+        EXPECT_EQ(b.field(Param::acceleration), "1000");
+        EXPECT_EQ(b.field(Param::deceleration), "0");
+        EXPECT_EQ(b.field(Param::posWin), "0");
+        EXPECT_EQ(b.field(Param::target), "7");
+        EXPECT_EQ(b.io.visible.count(Control::Circle38), 0u);  // the mark is left alone
+    }
+}
+
+TEST(ReadParameter, WhatEachReadShows) {
+    Bench b;
+    b.setDrive(Reg::jogStepLenght, 100);
+    EXPECT_EQ(readParameter(Param::jogStepLenght, b.io, b.cache, 0), 0);
+    EXPECT_EQ(b.io.texts.at(Control::Label_vediIncremento), "increm. 100");
+    EXPECT_EQ(b.field(Param::jogStepLenght), "100");
+
+    // A failed delta read: only the delta field shows the failure.
+    b.type(Param::limitPos, "523263");
+    b.io.silent.insert(Reg::deltaSpacePos);
+    EXPECT_EQ(readParameter(Param::limitPos, b.io, b.cache, 0), kSilentDrive);
+    EXPECT_EQ(b.field(Param::deltaSpacePos), " - - - ");
+    EXPECT_EQ(b.field(Param::limitPos), "523263");
+    EXPECT_EQ(b.cache.deltaSpacePos, 523263);
+
+    // A failed jog step read leaves the label; a failed target read still
+    // judges the old cached target.
+    b.io.silent = {Reg::jogStepLenght, Reg::target};
+    b.cache.target = 523264;
+    readParameter(Param::jogStepLenght, b.io, b.cache, 0);
+    EXPECT_EQ(b.io.texts.at(Control::Label_vediIncremento), "increm. 100");
+    readParameter(Param::target, b.io, b.cache, 0);
+    EXPECT_EQ(b.field(Param::target), " - - - ");
+    EXPECT_TRUE(b.io.visible.at(Control::Circle38));
+
+    // Port closed: -1, nothing changes, the mark is not judged.
+    b.io.portOpen = false;
+    b.io.visible.clear();
+    EXPECT_EQ(readParameter(Param::target, b.io, b.cache, 0), portClosed);
+    EXPECT_EQ(b.io.visible.count(Control::Circle38), 0u);
+}
+
+}  // namespace
+}  // namespace selvane::params
