@@ -149,6 +149,10 @@ TEST(UploadToTheBootLoader, EachFault) {
         EXPECT_EQ(loader.finished(), c.finished);
         if (c.finished) {
             EXPECT_EQ(loader.newVersion(), 0x0106);
+        } else {
+            EXPECT_EQ(firmware::describeUpload(report),
+                      "Upload failed at record 1 of 3: the boot loader refused it (0x300); "
+                      "0 of 3 records acknowledged");
         }
     }
 }
