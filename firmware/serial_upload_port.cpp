@@ -1,0 +1,52 @@
+#include "firmware/serial_upload_port.h"
+
+#include <chrono>
+#include <thread>
+
+namespace selvane::firmware {
+
+uint32_t lineTimeMs(std::size_t bytes, const serial::LineSettings& line) {
+    if (line.baudRate == 0) return 0;
+    const uint64_t stopBits = line.stopBits == 0 ? 1 : 2;  // one and a half counts as two
+    const uint64_t parityBits = line.parity != 0 ? 1 : 0;
+    const uint64_t bitsPerByte = 1 + uint64_t{line.byteSize} + parityBits + stopBits;
+    const uint64_t bits = bitsPerByte * bytes;
+    return static_cast<uint32_t>((bits * 1000 + line.baudRate - 1) / line.baudRate);
+}
+
+void SerialUploadPort::useBootLoaderLine() {
+    (void)link_.setBaudRate(9600, port_);
+    (void)link_.setParity(2, port_);
+}
+
+void SerialUploadPort::restoreLine() {
+    held_.release();
+    (void)link_.setBaudRate(connection_.baudRate, port_);
+    (void)link_.setParity(connection_.parity, port_);
+}
+
+int32_t SerialUploadPort::writeRaw(std::span<const uint8_t> bytes) {
+    if (!held_) held_ = link_.flags().tryAcquire();
+    if (!held_) return serial::err::writeRaw;
+    (void)link_.purgePort(port_);
+    const auto start = std::chrono::steady_clock::now();
+    const int32_t result = link_.writeRaw(static_cast<uint32_t>(bytes.size()), bytes.data(), port_);
+    if (result != 0) {
+        held_.release();
+        return result;
+    }
+    const auto onLine =
+        std::chrono::milliseconds(lineTimeMs(bytes.size(), link_.record(port_).lineSettings));
+    std::this_thread::sleep_until(start + onLine);
+    return 0;
+}
+
+int32_t SerialUploadPort::readHandshake() {
+    if (!held_) held_ = link_.flags().tryAcquire();
+    if (!held_) return serial::err::handshakeReadFailed;
+    const int32_t result = link_.readHandshake(port_);
+    held_.release();
+    return result;
+}
+
+}  // namespace selvane::firmware

@@ -1,0 +1,80 @@
+#pragma once
+// The simulated drive's boot loader, as a state machine fed with the bytes
+// that arrive on the line (9600 baud, 8 data bits, even parity, one stop bit).
+//
+// It takes records of 'S', a type digit ('0', '3' or '7'), a count byte N and
+// N body bytes, and answers each complete record with '$'. Bytes that cannot
+// start a record are dropped while it looks for the next 'S'. After the end
+// record (type '7') the drive restarts into Modbus.
+//
+// New software version: the header record (type '0') carries it as text in
+// its data, between the two address bytes and the checksum byte:
+// "VER=<major>.<minor>", each part 0..255 in decimal ("VER=1.6" is version
+// 0x0106). It takes effect when the end record is accepted; an image without
+// it leaves the version as it was.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace selvane::sim {
+
+// The boot loader's misbehaviours, as bits of one mask.
+enum class BootFault : uint8_t {
+    SilentOnce = 1,  // no answer to the first record; its resend gets '$'
+    Query = 2,       // every record answered "?x" (which the master accepts)
+    Reject = 4,      // every record answered 'X'
+    Stuck = 8,       // the drive starts in its boot loader and answers no Modbus
+                     // until an upload has brought it back
+};
+
+constexpr uint8_t bootFaultBit(BootFault f) { return static_cast<uint8_t>(f); }
+
+// "boot-silent-once", "boot-query", "boot-reject", "boot-stuck"; nullopt for
+// any other name.
+std::optional<BootFault> bootFaultByName(std::string_view name);
+
+// Lines for the simulator's --help: the boot faults and the version convention.
+std::string bootLoaderHelp();
+
+// The version a header record's body carries ("VER=1.6" -> 0x0106), if any.
+// The body is everything after the count byte: two address bytes, the text,
+// the checksum byte.
+std::optional<uint16_t> versionFromHeader(std::span<const uint8_t> body);
+
+class BootLoader {
+public:
+    explicit BootLoader(uint8_t faults = 0) : faults_(faults) {}
+
+    // Takes bytes as they arrive and returns what the boot loader answers to
+    // the records they complete (empty while a record is incomplete).
+    std::vector<uint8_t> receive(std::span<const uint8_t> bytes);
+    // The line has been quiet for long: a half-received record is given up.
+    void lineQuiet() { pending_.clear(); }
+
+    // True once the end record was accepted: the drive restarts into Modbus.
+    // Bytes received after that are not answered.
+    bool finished() const { return finished_; }
+    // The version taken from the image's header record, if it carried one.
+    std::optional<uint16_t> newVersion() const { return version_; }
+    // Complete records seen (answered or not) and records accepted.
+    int recordsReceived() const { return received_; }
+    int recordsAccepted() const { return accepted_; }
+
+private:
+    void take(uint8_t byte, std::vector<uint8_t>& answer);
+    void complete(std::vector<uint8_t>& answer);
+    bool has(BootFault f) const { return (faults_ & bootFaultBit(f)) != 0; }
+
+    uint8_t faults_;
+    std::vector<uint8_t> pending_;
+    bool silencedOnce_ = false;
+    bool finished_ = false;
+    std::optional<uint16_t> version_;
+    int received_ = 0;
+    int accepted_ = 0;
+};
+
+}  // namespace selvane::sim
