@@ -86,7 +86,7 @@ FileOutcome replaceFile(const std::string& path, const std::string& bytes) {
     if (fd.get() < 0) return failed(path, "cannot create a file in its folder", errno);
 
     // An existing file keeps its permissions.
-    struct stat old{};
+    struct stat old {};
     if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
         (void)::fchmod(fd.get(), old.st_mode & 07777);
 
@@ -133,8 +133,8 @@ FileOutcome loadSchedule(const std::string& path, ScheduleEditor& editor, Schedu
     editor.ClearSchedule();
     const ReadOutcome read = reader.read(bytes);
     if (!read.values)
-        return {false, "The file " + path + " is not a schedule file (" + read.problem.message() +
-                           ")."};
+        return {false,
+                "The file " + path + " is not a schedule file (" + read.problem.message() + ")."};
     editor.load(*read.values);
     return {true, {}};
 }
