@@ -30,9 +30,12 @@ void expectPage(const ScheduleEditor& e, const PageState& p) {
 // and 2 for odd n.
 const PageState pageFor[] = {
     {},
-    {1, true, false, GridSlot{0, 2}},  {2, true, true, GridSlot{1, 0}},
-    {3, true, true, GridSlot{1, 2}},   {4, true, true, GridSlot{2, 0}},
-    {5, false, true, GridSlot{2, 2}},  {6, false, true, std::nullopt},
+    {1, true, false, GridSlot{0, 2}},
+    {2, true, true, GridSlot{1, 0}},
+    {3, true, true, GridSlot{1, 2}},
+    {4, true, true, GridSlot{2, 0}},
+    {5, false, true, GridSlot{2, 2}},
+    {6, false, true, std::nullopt},
 };
 
 TEST(ScheduleEditor, AddAndRemoveWalkTheCounts) {

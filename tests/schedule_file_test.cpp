@@ -179,14 +179,15 @@ TEST(ScheduleFile, WhatTheReaderAccepts) {
         int32_t timer1;
     };
     const Case cases[] = {
-        {"trailing empty line", "Loop: NO\nSchedule count: 1\nTarget1: 5\nTimer1: 1\nEND\n\n", 1,
-         5, 1},
+        {"trailing empty line", "Loop: NO\nSchedule count: 1\nTarget1: 5\nTimer1: 1\nEND\n\n", 1, 5,
+         1},
         {"trailing text", "Loop: NO\nSchedule count: 1\nTarget1: 5\nTimer1: 1\nEND\nnotes\x01", 1,
          5, 1},
         {"digits then letters, letters only",
          "Loop: NO\nSchedule count: 1\nTarget1: 12abc\nTimer1: xyz\nEND\n", 1, 12, 0},
-        {"blanks and signs", "Loop: NO\nSchedule count:  2x\nTarget1:  -77\nTimer1: +3\n"
-                             "Target2: 0\nTimer2: 0\nEND\n",
+        {"blanks and signs",
+         "Loop: NO\nSchedule count:  2x\nTarget1:  -77\nTimer1: +3\n"
+         "Target2: 0\nTimer2: 0\nEND\n",
          2, -77, 3},
         {"19-byte value beyond 32 bits",
          "Loop: NO\nSchedule count: 1\nTarget1: 1234567890123456789\nTimer1: 1\nEND\n", 1,
@@ -205,15 +206,28 @@ TEST(ScheduleFile, WhatTheReaderAccepts) {
 
 TEST(ScheduleFile, ValuesReadAsTheCLibraryReadsThem) {
     // strtoll is the independent reference; its result is held to 32 bits.
-    const char* texts[] = {"0",  "42",          "-42",        " \t7",      "+9",         "-",
-                           "",   "12abc",       "abc",        "2147483647", "2147483648",
-                           "-2147483648",       "-2147483649", "99999999999999999999", "0x10",
-                           "--1", "1 2",        "\v\f\r 5"};
+    const char* texts[] = {"0",
+                           "42",
+                           "-42",
+                           " \t7",
+                           "+9",
+                           "-",
+                           "",
+                           "12abc",
+                           "abc",
+                           "2147483647",
+                           "2147483648",
+                           "-2147483648",
+                           "-2147483649",
+                           "99999999999999999999",
+                           "0x10",
+                           "--1",
+                           "1 2",
+                           "\v\f\r 5"};
     for (const char* t : texts) {
         const long long reference = std::strtoll(t, nullptr, 10);
-        const long long held =
-            std::clamp<long long>(reference, std::numeric_limits<int32_t>::min(),
-                                  std::numeric_limits<int32_t>::max());
+        const long long held = std::clamp<long long>(reference, std::numeric_limits<int32_t>::min(),
+                                                     std::numeric_limits<int32_t>::max());
         EXPECT_EQ(atolValue(t), held) << '"' << t << '"';
     }
 }

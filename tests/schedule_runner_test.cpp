@@ -143,32 +143,52 @@ TEST(ScheduleRunner, SingleRunOfTwoSteps) {
     FakeWorld w;
     w.run(snapshot(false, {{1000, 1}, {-2000, 0}}));
     const std::vector<std::string> expected = {
-        "0 ShowRunTarget 1000",        "0 WriteTarget 1000",
-        "0 SetStartBit 1",             "0 sleep 20",
-        "20 SetStartBit 0",            "20 ReadTargetReached 0",
-        "20 sleep 100",                "120 ReadTargetReached 0",
-        "120 sleep 100",               "220 ReadTargetReached 0",
-        "220 sleep 100",               "320 ReadTargetReached 1",
-        "320 MarkStep 0",              "320 ShowStepProgress 0",
-        "320 sleep 200",               "520 ShowStepProgress 0",
-        "520 sleep 200",               "720 ShowStepProgress 20",
-        "720 sleep 200",               "920 ShowStepProgress 40",
-        "920 sleep 200",               "1120 ShowStepProgress 60",
-        "1120 sleep 200",              "1320 ShowStepProgress 80",
-        "1320 ShowStepProgress -1",    "1320 ShowRunTarget -2000",
-        "1320 WriteTarget -2000",      "1320 SetStartBit 1",
-        "1320 sleep 20",               "1340 SetStartBit 0",
-        "1340 ReadTargetReached 0",    "1340 sleep 100",
-        "1440 ReadTargetReached 0",    "1440 sleep 100",
-        "1540 ReadTargetReached 0",    "1540 sleep 100",
-        "1640 ReadTargetReached 1",    "1640 MarkStep 1",
-        "1640 ShowStepProgress 0",     "1640 ShowStepProgress -1",
+        "0 ShowRunTarget 1000",
+        "0 WriteTarget 1000",
+        "0 SetStartBit 1",
+        "0 sleep 20",
+        "20 SetStartBit 0",
+        "20 ReadTargetReached 0",
+        "20 sleep 100",
+        "120 ReadTargetReached 0",
+        "120 sleep 100",
+        "220 ReadTargetReached 0",
+        "220 sleep 100",
+        "320 ReadTargetReached 1",
+        "320 MarkStep 0",
+        "320 ShowStepProgress 0",
+        "320 sleep 200",
+        "520 ShowStepProgress 0",
+        "520 sleep 200",
+        "720 ShowStepProgress 20",
+        "720 sleep 200",
+        "920 ShowStepProgress 40",
+        "920 sleep 200",
+        "1120 ShowStepProgress 60",
+        "1120 sleep 200",
+        "1320 ShowStepProgress 80",
+        "1320 ShowStepProgress -1",
+        "1320 ShowRunTarget -2000",
+        "1320 WriteTarget -2000",
+        "1320 SetStartBit 1",
+        "1320 sleep 20",
+        "1340 SetStartBit 0",
+        "1340 ReadTargetReached 0",
+        "1340 sleep 100",
+        "1440 ReadTargetReached 0",
+        "1440 sleep 100",
+        "1540 ReadTargetReached 0",
+        "1540 sleep 100",
+        "1640 ReadTargetReached 1",
+        "1640 MarkStep 1",
+        "1640 ShowStepProgress 0",
+        "1640 ShowStepProgress -1",
         "1640 EndScheduleRun 0",
     };
-    EXPECT_EQ(w.lines({"sleep", "hold", "WriteTarget", "SetStartBit", "SetStopBit",
-                       "ReadTargetReached", "ShowRunTarget", "MarkStep", "ShowStepProgress",
-                       "EndScheduleRun"}),
-              expected);
+    EXPECT_EQ(
+        w.lines({"sleep", "hold", "WriteTarget", "SetStartBit", "SetStopBit", "ReadTargetReached",
+                 "ShowRunTarget", "MarkStep", "ShowStepProgress", "EndScheduleRun"}),
+        expected);
 }
 
 TEST(ScheduleRunner, DwellAndProgressForEachWaitingTime) {
@@ -272,8 +292,7 @@ TEST(ScheduleRunner, LoopResetsTheMarksAfterTheLastStep) {
     w.at(4500, [&w] { w.stop.togglePress(); });
     w.run(snapshot(true, {{1000, 0}, {-1000, 0}}));
     EXPECT_EQ(w.values("MarkStep"), (std::vector<int64_t>{0, 1, -1, 0, 1, -1, 0}));
-    EXPECT_EQ(w.values("ShowRunTarget"),
-              (std::vector<int64_t>{1000, -1000, 1000, -1000, 1000}));
+    EXPECT_EQ(w.values("ShowRunTarget"), (std::vector<int64_t>{1000, -1000, 1000, -1000, 1000}));
     // Each MarkStep(-1) comes before the first step is commanded again.
     std::vector<std::string> order;
     for (const Event& e : w.log)
