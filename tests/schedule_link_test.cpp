@@ -23,11 +23,8 @@ TEST_F(ScheduleLinkTest, WriteTargetPutsTheValueHighWordFirst) {
         uint16_t low;
     };
     const Case cases[] = {
-        {1000, 0x0000, 0x03E8},
-        {-2000, 0xFFFF, 0xF830},
-        {0x12345678, 0x1234, 0x5678},
-        {INT32_MIN, 0x8000, 0x0000},
-        {INT32_MAX, 0x7FFF, 0xFFFF},
+        {1000, 0x0000, 0x03E8},      {-2000, 0xFFFF, 0xF830},     {0x12345678, 0x1234, 0x5678},
+        {INT32_MIN, 0x8000, 0x0000}, {INT32_MAX, 0x7FFF, 0xFFFF},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
@@ -48,10 +45,12 @@ TEST_F(ScheduleLinkTest, ControlBitsChangeOneBitAndKeepTheWordRead) {
     // Start is bit 6 (0x40), set for on; stop is bit 2 (0x04), acting when
     // 0, so on clears it.
     const Case cases[] = {
-        {"start on", true, true, 0x1234, 0x1274},  {"start off", true, false, 0x1274, 0x1234},
+        {"start on", true, true, 0x1234, 0x1274},
+        {"start off", true, false, 0x1274, 0x1234},
         {"start on, all clear", true, true, 0x0000, 0x0040},
         {"start off, all set", true, false, 0xFFFF, 0xFFBF},
-        {"stop on", false, true, 0x1234, 0x1230},  {"stop off", false, false, 0x1230, 0x1234},
+        {"stop on", false, true, 0x1234, 0x1230},
+        {"stop off", false, false, 0x1230, 0x1234},
         {"stop on, all set", false, true, 0xFFFF, 0xFFFB},
         {"stop off, all clear", false, false, 0x0000, 0x0004},
     };

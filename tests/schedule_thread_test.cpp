@@ -2,6 +2,8 @@
 // polling ticks on the test's thread competing for the link: the run ends by
 // itself or by stop-and-join (as when the window closes) with its stop
 // pulses on the wire, and no thread is left running.
+#include "schedule/schedule_thread.h"
+
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/resource.h>
@@ -11,7 +13,6 @@
 #include <string>
 #include <thread>
 
-#include "schedule/schedule_thread.h"
 #include "schedule_link_fixture.h"
 
 namespace selvane::schedule {
@@ -40,9 +41,9 @@ public:
         if (on) {
             pulseBegan_ = Clock::now();
         } else {
-            pulses_.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() -
-                                                                                    pulseBegan_)
-                                  .count());
+            pulses_.push_back(
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pulseBegan_)
+                    .count());
         }
         return r;
     }
@@ -137,7 +138,7 @@ TEST_F(ScheduleThreadTest, SingleRunReachesBothStepsAndEndsByItself) {
 
     using K = DisplayStep::Kind;
     const std::vector<DisplayStep> expected = {
-        {K::ShowRunTarget, 1000}, {K::MarkStep, 0},         {K::ShowStepProgress, 0},
+        {K::ShowRunTarget, 1000},  {K::MarkStep, 0},          {K::ShowStepProgress, 0},
         {K::ShowStepProgress, -1}, {K::ShowRunTarget, -2000}, {K::MarkStep, 1},
         {K::ShowStepProgress, 0},  {K::ShowStepProgress, -1}, {K::EndScheduleRun, 0},
     };
