@@ -1,0 +1,49 @@
+#pragma once
+// SAVE and LOAD of the schedule page, after the user has chosen a file, and
+// the one path both remember.
+#include <string>
+
+#include "schedule/editor.h"
+#include "schedule/file_format.h"
+
+namespace selvane::schedule {
+
+// The file dialogs: default extension and filters as "caption|pattern|...".
+constexpr const char* scheduleFileExtension = "dat";
+constexpr const char* saveDialogFilter = "Data files: *.dat|*.dat|All files|*.*";
+constexpr const char* openDialogFilter = "Data files: (*.dat)|*.dat|All files|*.*";
+
+// The schedule file last saved or opened while the program runs (it is not
+// stored); both dialogs start in its folder.
+class LastScheduleFile {
+public:
+    const std::string& path() const { return path_; }
+    // The folder part of the path; empty for a bare name.
+    std::string folder() const;
+    // A dialog was confirmed with this path (a cancelled one changes nothing).
+    void chosen(std::string path) { path_ = std::move(path); }
+
+private:
+    std::string path_ = "Schedule.dat";
+};
+
+struct FileOutcome {
+    bool ok = false;
+    // Why not, in a sentence for the user; empty on success.
+    std::string message;
+};
+
+// Writes the page's schedule. The bytes go to a new file in the same folder,
+// which replaces the target only once it is completely written, so a failed
+// save leaves the previous file as it was (and no stray file behind).
+FileOutcome saveSchedule(const std::string& path, const ScheduleEditor& editor);
+
+// Reads a schedule file onto the page. A file that cannot be read changes
+// nothing; a malformed one leaves the page cleared and says which line was
+// wrong and what it should have held.
+FileOutcome loadSchedule(const std::string& path, ScheduleEditor& editor, ScheduleReader& reader);
+
+// The bytes to the file, replacing it only when all of them are on disk.
+FileOutcome replaceFile(const std::string& path, const std::string& bytes);
+
+}  // namespace selvane::schedule
