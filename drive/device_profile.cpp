@@ -10,7 +10,7 @@ void set(ProfileView& v, std::initializer_list<C> controls, bool shown) {
 }
 
 // Rows of the details page that depend on the model.
-constexpr std::initializer_list<C> kJogButtonRows = {C::Label25, C::Label26, C::Label27,
+constexpr std::initializer_list<C> kJogButtonRows = {C::Label25,  C::Label26,  C::Label27,
                                                      C::Circle25, C::Circle26, C::Circle27};
 constexpr std::initializer_list<C> kInputRows = {C::Label29,  C::Label30,  C::Label31,
                                                  C::Circle29, C::Circle30, C::Circle31};
@@ -58,8 +58,9 @@ ProfileView profileView(const DeviceIdentity& id) {
          C::Label_kiCurr, C::Edit_startTorq, C::Edit_startTorqTime, C::Edit_maxCurr,
          C::Edit_kpCurrLoop, C::Edit_kiCurrLoop},
         layout0);
-    set(v, {C::Label39, C::Label40, C::Label41, C::Label42, C::Circle39, C::Circle40, C::Circle41,
-            C::Circle42},
+    set(v,
+        {C::Label39, C::Label40, C::Label41, C::Label42, C::Circle39, C::Circle40, C::Circle41,
+         C::Circle42},
         !layout0);
 
     set(v, {C::Label_out1, C::ComboEdit_out1}, out1);

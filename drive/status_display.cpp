@@ -67,8 +67,8 @@ const BitRow& rowOf(const std::vector<BitRow>& rows, int bit) {
 }
 
 void paintRow(std::vector<Paint>& out, const BitRow& row, const WordBits& bits) {
-    const uint32_t colour = bits[static_cast<std::size_t>(row.bit)] != 0 ? row.colourWhenSet
-                                                                          : indicator::off;
+    const uint32_t colour =
+        bits[static_cast<std::size_t>(row.bit)] != 0 ? row.colourWhenSet : indicator::off;
     for (C c : row.indicators) out.emplace_back(c, colour);
 }
 

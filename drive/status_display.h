@@ -18,7 +18,7 @@ namespace selvane::drive {
 namespace indicator {
 constexpr uint32_t red = 0xFFFF0000;
 constexpr uint32_t green = 0xFF008000;
-constexpr uint32_t off = 0xFFFFFFFF;       // a bit that is clear
+constexpr uint32_t off = 0xFFFFFFFF;        // a bit that is clear
 constexpr uint32_t lostDrive = 0xFF404040;  // dark grey: the drive does not answer
 }  // namespace indicator
 

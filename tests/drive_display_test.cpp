@@ -20,10 +20,9 @@ using C = ui::Control;
 TEST(PollCycle, NineTicksFromAResetThenTheRotationRepeats) {
     int32_t slot = 0;
     const ExtraRead expected[] = {
-        ExtraRead::Current, ExtraRead::Speed,   ExtraRead::Current,
-        ExtraRead::Speed,   ExtraRead::Temperatures, ExtraRead::Current,
-        ExtraRead::Speed,   ExtraRead::Current, ExtraRead::None,
-        ExtraRead::Speed,
+        ExtraRead::Current,      ExtraRead::Speed,   ExtraRead::Current, ExtraRead::Speed,
+        ExtraRead::Temperatures, ExtraRead::Current, ExtraRead::Speed,   ExtraRead::Current,
+        ExtraRead::None,         ExtraRead::Speed,
     };
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         SCOPED_TRACE("tick " + std::to_string(i + 1));
@@ -204,7 +203,8 @@ TEST(StatusDisplay, EveryStatusBitHasItsIndicatorAndColour) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE("status bit " + std::to_string(r.bit));
-        auto fills = fillsOf(statusPaint(bitsOf(static_cast<uint16_t>(1U << r.bit)), bitsOf(0), true));
+        auto fills =
+            fillsOf(statusPaint(bitsOf(static_cast<uint16_t>(1U << r.bit)), bitsOf(0), true));
         int lit = 0;
         for (const auto& [c, colour] : fills)
             if (colour != indicator::off) ++lit;
@@ -215,16 +215,27 @@ TEST(StatusDisplay, EveryStatusBitHasItsIndicatorAndColour) {
 
 TEST(StatusDisplay, EveryAlarmBitLightsItsIndicator) {
     const std::pair<int, std::vector<C>> rows[] = {
-        {0, {C::Circle7}},   {1, {C::Circle8}},   {2, {C::Circle41}},
-        {3, {C::Circle9}},   {4, {C::Circle10}},  {5, {C::Circle1, C::Circle11}},
-        {6, {C::Circle12}},  {7, {C::Circle13}},  {8, {C::Circle14}},
-        {9, {C::Circle40}},  {10, {C::Circle15}}, {11, {C::Circle16}},
-        {12, {}},            {13, {}},            {14, {C::Circle42}},
+        {0, {C::Circle7}},
+        {1, {C::Circle8}},
+        {2, {C::Circle41}},
+        {3, {C::Circle9}},
+        {4, {C::Circle10}},
+        {5, {C::Circle1, C::Circle11}},
+        {6, {C::Circle12}},
+        {7, {C::Circle13}},
+        {8, {C::Circle14}},
+        {9, {C::Circle40}},
+        {10, {C::Circle15}},
+        {11, {C::Circle16}},
+        {12, {}},
+        {13, {}},
+        {14, {C::Circle42}},
         {15, {C::Circle39}},
     };
     for (const auto& [bit, indicators] : rows) {
         SCOPED_TRACE("alarm bit " + std::to_string(bit));
-        auto fills = fillsOf(statusPaint(bitsOf(0), bitsOf(static_cast<uint16_t>(1U << bit)), true));
+        auto fills =
+            fillsOf(statusPaint(bitsOf(0), bitsOf(static_cast<uint16_t>(1U << bit)), true));
         int red = 0;
         for (const auto& [c, colour] : fills)
             if (colour == indicator::red) ++red;
@@ -244,7 +255,8 @@ TEST(StatusDisplay, ALostDriveGreysThirtyFiveIndicators) {
 TEST(InvalidParams, MarksFollowTheMaskOfTheLayout) {
     auto visibleMarks = [](int profile, uint32_t mask) {
         std::vector<C> out;
-        for (const auto& [mark, shown] : invalidParamVisibility(invalidParamMasksFor(profile), mask))
+        for (const auto& [mark, shown] :
+             invalidParamVisibility(invalidParamMasksFor(profile), mask))
             if (shown) out.push_back(mark);
         return out;
     };
@@ -303,7 +315,8 @@ TEST(DeviceProfile, Model1ShowsJogButtonRowsAndOneOutput) {
     auto shown = finalVisibility(profileView(id));
     for (C c : {C::Label25, C::Circle26, C::Label27, C::Label30, C::ComboEdit_out1})
         EXPECT_TRUE(shown[c]) << ui::controlInfo(c).name;
-    for (C c : {C::ComboEdit_out2, C::Label_out3}) EXPECT_FALSE(shown[c]) << ui::controlInfo(c).name;
+    for (C c : {C::ComboEdit_out2, C::Label_out3})
+        EXPECT_FALSE(shown[c]) << ui::controlInfo(c).name;
 }
 
 }  // namespace
