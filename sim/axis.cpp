@@ -79,8 +79,10 @@ void Axis::controlWordWritten(uint16_t word, const AxisSettings& s) {
     const int wanted = (word & bit(0)) != 0 ? 1 : ((word & bit(1)) != 0 ? -1 : 0);
     const bool incremental = (word & bit(4)) != 0;
     if (incremental) {
-        if (rising(before, word, 0)) startMove(static_cast<int32_t>(position()) + s.jogStep, s.jogSpeed, s);
-        if (rising(before, word, 1)) startMove(static_cast<int32_t>(position()) - s.jogStep, s.jogSpeed, s);
+        if (rising(before, word, 0))
+            startMove(static_cast<int32_t>(position()) + s.jogStep, s.jogSpeed, s);
+        if (rising(before, word, 1))
+            startMove(static_cast<int32_t>(position()) - s.jogStep, s.jogSpeed, s);
         jogDirection_ = 0;
     } else if (wanted != 0 && mode_ != Mode::Positioning) {
         jogDirection_ = wanted;
@@ -112,7 +114,8 @@ void Axis::step(double dt, const AxisSettings& s) {
         }
         case Mode::Jogging: {
             // Toward the software limit at most.
-            const double limit = jogDirection_ > 0 ? static_cast<double>(hi) : static_cast<double>(lo);
+            const double limit =
+                jogDirection_ > 0 ? static_cast<double>(hi) : static_cast<double>(lo);
             const double room = std::abs(limit - position_);
             const double brake = velocity_ * velocity_ / (2 * dec);
             double v = std::abs(velocity_);
