@@ -76,7 +76,8 @@ void paintRow(std::vector<Paint>& out, const BitRow& row, const WordBits& bits) 
 
 WordBits bitsOf(uint16_t word) {
     WordBits bits{};
-    for (std::size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<uint8_t>((word >> i) & 1U);
+    for (std::size_t i = 0; i < bits.size(); ++i)
+        bits[i] = static_cast<uint8_t>((static_cast<unsigned>(word) >> i) & 1U);
     return bits;
 }
 
