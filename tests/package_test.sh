@@ -32,8 +32,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^\>]+\>$ ]] || fail "Maintainer is '$(field Maintainer)'"
 depends=$(field Depends)
 echo "Depends: $depends"
+depended=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')
 for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6; do
-    grep -qE "(^|, )$lib( |,|$)" <<<"$depends" || fail "Depends lacks $lib"
+    grep -qxF "$lib" <<<"$depended" || fail "Depends lacks $lib"
 done
 dpkg-deb --contents "$deb" | awk '$2 != "root/root"' | grep -q . && fail "files not owned by root"
 
