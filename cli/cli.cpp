@@ -90,6 +90,7 @@ int32_t runOnce(serial::SerialLink& link, const CliOptions& o, bool print, std::
 std::string usage() {
     return "usage: selvane-cli --port PORT [--baud 9600|19200] [--parity none|odd|even]\n"
            "                   [--node N] [--repeat N] COMMAND ARGS...\n"
+           "       selvane-cli --help\n"
            "commands:\n"
            "  read-holding START COUNT     read holding registers (function 3)\n"
            "  read-input START COUNT       read input registers (function 4)\n"

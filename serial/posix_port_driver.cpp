@@ -85,16 +85,21 @@ Handle PosixPortDriver::open(const std::string& devicePath) {
         ::close(fd);
         return invalidHandle;
     }
+    const LowLatencyState latency = requestLowLatency(fd);
     std::lock_guard lock(mutex_);
     timeouts_[fd] = Timeouts{};
+    latency_[fd] = latency;
     return fd;
 }
 
 bool PosixPortDriver::close(Handle h) {
+    LowLatencyState latency;
     {
         std::lock_guard lock(mutex_);
         timeouts_.erase(h);
+        if (auto node = latency_.extract(h)) latency = node.mapped();
     }
+    restoreLatency(h, latency);
     // The exclusive flag belongs to the terminal, not to this descriptor: clear
     // it, or the next opener is refused while someone else keeps it open.
     (void)::ioctl(h, TIOCNXCL);

@@ -2,6 +2,7 @@
 #include <map>
 #include <mutex>
 
+#include "serial/low_latency.h"
 #include "serial/port_driver.h"
 
 namespace selvane::serial {
@@ -26,7 +27,8 @@ public:
 private:
     Timeouts timeoutsOf(Handle h);
     std::mutex mutex_;
-    std::map<Handle, Timeouts> timeouts_;  // termios has no place for them
+    std::map<Handle, Timeouts> timeouts_;        // termios has no place for them
+    std::map<Handle, LowLatencyState> latency_;  // undone at close
 };
 
 }  // namespace selvane::serial
