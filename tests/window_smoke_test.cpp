@@ -43,7 +43,7 @@ protected:
     void SetUp() override {
         std::string error;
         ASSERT_TRUE(drive_.start(&error)) << error;
-        ui::FormSettings settings;
+        form::FormSettings settings;
         settings.pinnedPort = drive_.portPath();
         window_ = std::make_unique<TForm1>(connection_.link, settings, noPorts, english);
     }
@@ -82,7 +82,7 @@ TEST_F(WindowTest, ConnectButtonReachesTheMainPageWithTheModelLine) {
     EXPECT_THAT(info->text().toStdString(), StartsWith("Model"));
     EXPECT_THAT(info->text().toStdString(), HasSubstr(model));
 
-    EXPECT_TRUE(window_->timerEnabled(ui::TimerId::Timer1));  // the polling runs
+    EXPECT_TRUE(window_->view().timerEnabled(ui::TimerId::Timer1));  // the polling runs
     EXPECT_THAT(window_->recordedErrors(), ::testing::IsEmpty());
 }
 
@@ -102,7 +102,7 @@ TEST_F(WindowTest, NodeIdFieldRefusesLettersAndAFourthDigit) {
 TEST_F(WindowTest, TypingFollowsTheRulesOfTheInMemoryView) {
     ui::MemoryView memory;
     DriveConnection unused;
-    ui::MainForm memoryForm(memory, unused.link, ui::FormSettings{}, noPorts);
+    form::MainForm memoryForm(memory, unused.link, form::FormSettings{}, noPorts);
     memoryForm.FormCreate(english);
 
     struct Case {
@@ -122,12 +122,12 @@ TEST_F(WindowTest, TypingFollowsTheRulesOfTheInMemoryView) {
     for (const Case& c : cases) {
         const char* name = ui::controlInfo(c.field).name;
         memory.setText(c.field, c.start);
-        window_->setText(c.field, c.start);
+        window_->view().setText(c.field, c.start);
         const std::string expected = memory.typeText(c.field, c.typed);
         auto* edit = static_cast<QLineEdit*>(window_->widget(c.field));
         QTest::keyClicks(edit, QString::fromLatin1(c.typed));
         EXPECT_EQ(edit->text().toStdString(), expected) << name << " typed " << c.typed;
-        EXPECT_EQ(window_->text(c.field), expected) << name;
+        EXPECT_EQ(window_->view().text(c.field), expected) << name;
     }
 }
 
@@ -135,7 +135,7 @@ TEST_F(WindowTest, TypingFollowsTheRulesOfTheInMemoryView) {
 // step against the in-memory view.
 TEST_F(WindowTest, SelectorKeepsTextAndIndexApartLikeTheInMemoryView) {
     ui::MemoryView memory;
-    ui::View& real = *window_;
+    ui::View& real = window_->view();
     const Control c = Control::ComboEdit_parityBit;
     for (ui::View* v : {static_cast<ui::View*>(&memory), &real}) {
         v->setItems(c, {"NO PARITY", "ODD", "EVEN"});
@@ -181,12 +181,12 @@ TEST_F(WindowTest, SelectorKeepsTextAndIndexApartLikeTheInMemoryView) {
 TEST_F(WindowTest, StartUpLeavesTheWidgetsAsTheInMemoryView) {
     ui::MemoryView memory;
     DriveConnection unused;
-    ui::FormSettings settings;
+    form::FormSettings settings;
     settings.pinnedPort = drive_.portPath();
-    ui::MainForm memoryForm(memory, unused.link, settings, noPorts);
+    form::MainForm memoryForm(memory, unused.link, settings, noPorts);
     memoryForm.FormCreate(english);
 
-    const ui::View& real = *window_;
+    const ui::View& real = window_->view();
     EXPECT_EQ(real.clientWidth(), memory.clientWidth());
     EXPECT_EQ(real.clientHeight(), memory.clientHeight());
     for (int i = 0; i < ui::controlCount; ++i) {
@@ -213,7 +213,7 @@ TEST_F(WindowTest, StartUpLeavesTheWidgetsAsTheInMemoryView) {
 
 TEST_F(WindowTest, PointerOverSetupButtonShowsItsCaptionUntilTheHintTimerEnds) {
     window_->show();
-    window_->run(&ui::MainForm::Button_enterCOMClick);
+    window_->run([this] { window_->form().connectionSearch().Button_enterCOMClick(); });
     QWidget* setup = find<QWidget>("Button_setup");
     QWidget* caption = find<QWidget>("Label_setup");
     ASSERT_TRUE(waitUntil([&] { return setup->isVisible(); }, 10s));
