@@ -11,6 +11,7 @@ using Picture = PictureWidget::Picture;
 
 constexpr auto centred = Qt::AlignCenter;
 constexpr auto besideSwitch = Qt::AlignRight | Qt::AlignVCenter;
+constexpr auto fromTheTop = Qt::AlignLeft | Qt::AlignTop;
 
 // Every control whose look is not the plain one of its kind. Pages and boxes
 // (panels) take their role from where they sit, below.
@@ -46,10 +47,13 @@ const std::pair<C, Presentation> kPresentations[] = {
     {C::Button_searchCOM, {.role = "secondary"}},
     {C::Button_stop, {.role = "danger"}},
     // Labels.
-    {C::Label_connectionError, {.role = "error"}},
-    {C::Label_idError, {.role = "error"}},
-    {C::Label_noSelectError, {.role = "error"}},
-    {C::Label_comError, {.role = "error"}},
+    // Error labels stand in the narrow column right of the fields: a long
+    // text takes a second line (the row below belongs to an error that is
+    // never shown at the same time).
+    {C::Label_connectionError, {.role = "error", .alignment = fromTheTop, .wordWrap = true}},
+    {C::Label_idError, {.role = "error", .alignment = fromTheTop, .wordWrap = true}},
+    {C::Label_noSelectError, {.role = "error", .alignment = fromTheTop, .wordWrap = true}},
+    {C::Label_comError, {.role = "error", .alignment = fromTheTop, .wordWrap = true}},
     {C::Label_mainAlarm, {.role = "banner"}},
     // Hints, centred on or under their button.
     {C::Label_Fw, {.role = "hint", .alignment = centred}},

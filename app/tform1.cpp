@@ -99,6 +99,7 @@ QWidget* TForm1::createWidget(Control c, QWidget* parent) {
             auto* label = new QLabel(parent);
             label->setTextFormat(Qt::PlainText);
             label->setAlignment(look.alignment);
+            label->setWordWrap(look.wordWrap);
             return label;
         }
         case ControlKind::Text: {
