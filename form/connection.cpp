@@ -66,7 +66,7 @@ void Connection::fillComList() {
 }
 
 void Connection::ComboEdit_COMPortsMouseMove() {
-    if (ctx_.operation.held()) return;
+    if (ctx_.closed() || ctx_.operation.held()) return;
     refreshComList();
 }
 

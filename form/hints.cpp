@@ -1,5 +1,7 @@
 #include "form/hints.h"
 
+#include <utility>
+
 namespace selvane::form {
 
 using C = ui::Control;

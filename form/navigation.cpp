@@ -1,5 +1,7 @@
 #include "form/navigation.h"
 
+#include <utility>
+
 namespace selvane::form {
 namespace {
 
