@@ -11,12 +11,13 @@ class DeviceProfile {
 public:
     DeviceProfile(FormContext& ctx, Languages& languages) : ctx_(ctx), languages_(languages) {}
 
-    // Ends by applying the texts again, so that the unit captions follow the
-    // model just identified.
+    // So far only its last step: the texts are applied again, so that the
+    // unit captions follow the model just identified. The rules that show or
+    // hide the controls by layout, model and interface belong here too.
     void applyDeviceProfile();
 
 private:
-    [[maybe_unused]] FormContext& ctx_;
+    [[maybe_unused]] FormContext& ctx_;  // for those rules
     Languages& languages_;
 };
 
