@@ -43,7 +43,7 @@ void settle(std::chrono::milliseconds time) {
 }
 
 int renderPages(TForm1& window, const QString& dir) {
-    using ui::MainForm;
+    using form::MainForm;
     using namespace std::chrono_literals;
     if (!QDir().mkpath(dir)) {
         std::cerr << "cannot create " << dir.toStdString() << "\n";
@@ -52,26 +52,30 @@ int renderPages(TForm1& window, const QString& dir) {
     struct Step {
         int page;
         const char* name;
-        TForm1::Handler handler;  // nullptr: the page shown at start
+        std::function<void(MainForm&)> handler;  // empty: the page shown at start
     };
     // An order in which every handler leads to a new page.
     const Step steps[] = {
-        {ui::page::connection, "connection", nullptr},
-        {ui::page::main, "main", &MainForm::Button_enterCOMClick},
-        {ui::page::setup, "setup", &MainForm::Button_setupClick},
-        {ui::page::advancedSetup, "advanced", &MainForm::Button_advancedClick},
-        {ui::page::extendedSetup, "extended", &MainForm::Button_extendedClick},
-        {ui::page::details, "details", &MainForm::Button_detailsClick},
-        {ui::page::schedule, "schedule", &MainForm::Button_scheduleClick},
-        {ui::page::firmware, "firmware", &MainForm::Button_FwClick},
+        {form::page::connection, "connection", nullptr},
+        {form::page::main, "main",
+         [](MainForm& f) { f.connectionSearch().Button_enterCOMClick(); }},
+        {form::page::setup, "setup", [](MainForm& f) { f.navigation().Button_setupClick(); }},
+        {form::page::advancedSetup, "advanced",
+         [](MainForm& f) { f.navigation().Button_advancedClick(); }},
+        {form::page::extendedSetup, "extended",
+         [](MainForm& f) { f.navigation().Button_extendedClick(); }},
+        {form::page::details, "details", [](MainForm& f) { f.navigation().Button_detailsClick(); }},
+        {form::page::schedule, "schedule",
+         [](MainForm& f) { f.navigation().Button_scheduleClick(); }},
+        {form::page::firmware, "firmware", [](MainForm& f) { f.navigation().Button_FwClick(); }},
     };
     window.show();
     settle(200ms);
     int result = 0;
     for (const Step& step : steps) {
-        if (step.handler) window.run(step.handler);
-        const ui::Control panel = ui::pagePanel(step.page);
-        if (!waitUntil([&] { return window.visible(panel); }, 5s)) {
+        if (step.handler) window.run([&] { step.handler(window.form()); });
+        const ui::Control panel = form::pagePanel(step.page);
+        if (!waitUntil([&] { return window.view().visible(panel); }, 5s)) {
             std::cerr << "page " << step.page << " (" << step.name << ") was not shown\n";
             result = 1;
             continue;
@@ -132,13 +136,13 @@ int runProgram(int argc, char** argv) {
         }
     }
     DriveConnection connection;
-    ui::FormSettings settings;
+    form::FormSettings settings;
     if (!options.webSite.empty()) settings.webSiteAddress = options.webSite;
     if (simulated) settings.pinnedPort = simulated->portPath();
 
     try {
         TForm1 window(connection.link, settings, systemSerialPorts,
-                      ui::languageIdForLocale(QLocale::system().name().toStdString()));
+                      form::languageIdForLocale(QLocale::system().name().toStdString()));
         if (!options.screenshotDir.empty())
             return renderPages(window, QString::fromStdString(options.screenshotDir));
         window.show();

@@ -86,7 +86,7 @@ QPushButton[role="nav"]:hover { background: #eef4fc; border-color: @accent; }
 QPushButton[role="nav"]:pressed { background: #dce8f8; }
 QPushButton[role="nav"]:disabled { background: #ffffff; color: @disabledText; border-color: @disabledBg; }
 QPushButton[role="secondary"] {
-    background: #ffffff; color: @accent; border: 1px solid @accentLight; padding: 0px 2px;
+    background: #ffffff; color: @accent; border: 1px solid @accentLight; padding: 0px;
 }
 QPushButton[role="secondary"]:hover { background: #eef4fc; border-color: @accent; }
 QPushButton[role="secondary"]:pressed { background: #dce8f8; }

@@ -99,10 +99,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     app::DriveConnection connection;
-    ui::FormSettings settings;
+    form::FormSettings settings;
     settings.pinnedPort = drive.portPath();
     app::TForm1 window(connection.link, settings, app::systemSerialPorts,
-                       ui::languageIdForLocale(QLocale::system().name().toStdString()));
+                       form::languageIdForLocale(QLocale::system().name().toStdString()));
     FirstPaint paint(&window);
     window.show();
     const bool shown = app::waitUntil([&] { return paint.painted(); }, 10s);
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     const long rssShown = statusKb("VmRSS:");
 
     const Clock::time_point pressed = Clock::now();
-    window.run(&ui::MainForm::Button_enterCOMClick);
+    window.run([&] { window.form().connectionSearch().Button_enterCOMClick(); });
     QWidget* mainPage = window.widget(ui::Control::Panel_main);
     const bool connected = app::waitUntil([&] { return mainPage->isVisible(); }, 10s);
     const Clock::time_point mainShown = Clock::now();

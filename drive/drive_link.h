@@ -6,14 +6,10 @@
 #include <cstdint>
 
 #include "drive/register_map.h"
+#include "drive/results.h"
 #include "serial/serial_link.h"
 
 namespace selvane::drive {
-
-constexpr int32_t portNotOpen = -1;
-// The link could not be taken: this thread already holds it lower on its
-// stack, or the window is closing. Nothing was sent.
-constexpr int32_t linkUnavailable = -2;
 
 class DriveLink {
 public:

@@ -14,17 +14,29 @@ int32_t readSwVersion(DriveLink& link, const serial::LinkGuard& held, DeviceIden
     return result;
 }
 
-}  // namespace
-
-int32_t identifyDrive(DriveLink& link, DeviceIdentity& id, IdentifyObserver& observer) {
+// What every identification resets before it reads: a failed one never
+// leaves the model or interface of the drive before.
+void resetIdentity(DeviceIdentity& id) {
     id.swVersionWord = 0xFFFF;
     id.idWord = 0xFFFF;
     id.interfaceCode = -1;
     id.powerIndex = 0;
     id.modelIndex = -1;
-    if (!link.portOpen()) return portNotOpen;
+}
 
+}  // namespace
+
+int32_t identifyDrive(DriveLink& link, DeviceIdentity& id, IdentifyObserver& observer) {
+    if (!link.portOpen()) {
+        resetIdentity(id);
+        link.map.clear();
+        return portNotOpen;
+    }
     serial::LinkGuard held = link.acquire();
+    if (!held) return linkUnavailable;
+    resetIdentity(id);
+
+    bool decoded = false;
     int32_t word = 0;
     int32_t result = link.readAt(held, 4, profile1IdRegister, 1, word);
     if (result == 0) {
@@ -32,8 +44,10 @@ int32_t identifyDrive(DriveLink& link, DeviceIdentity& id, IdentifyObserver& obs
         decodeProfile1Word(static_cast<uint16_t>(word), id);
         observer.showGearRatio(std::to_string(id.gearRatio));
         link.map.fill(1);
-        observer.profileApplied();
+        decoded = true;
         result = readSwVersion(link, held, id);
+        if (result == 0 && id.gearIndex < 0) result = gearRatioUnknown;
+        held.release();
     } else {
         // No layout-1 identification word: a layout-0 drive, or none at all.
         id.deviceProfile = 0;
@@ -41,14 +55,16 @@ int32_t identifyDrive(DriveLink& link, DeviceIdentity& id, IdentifyObserver& obs
         if (result == 0) {
             decodeProfile0Word(static_cast<uint16_t>(word), id);
             link.map.fill(0);
-            observer.profileApplied();
+            decoded = true;
             result = readSwVersion(link, held, id);
-            if (result == 0) {
-                held.release();
-                result = readGearRatio(link, id, observer);
-            }
         }
+        held.release();
+        if (result == 0) result = readGearRatio(link, id, observer);
     }
+    if (result != 0) link.map.clear();
+    // The window adapts its pages only now: it processes events on the way,
+    // and no event may be handled while this thread holds the link.
+    if (decoded) observer.profileApplied();
     return result;
 }
 
@@ -56,21 +72,19 @@ int32_t readGearRatio(DriveLink& link, DeviceIdentity& id, IdentifyObserver& obs
     if (!link.portOpen()) return portNotOpen;
     serial::LinkGuard held = link.acquire();
     int32_t ratio = 0;
-    int32_t result = link.read(held, Reg::gearRatio, ratio);
+    const int32_t result = link.read(held, Reg::gearRatio, ratio);
     if (result != 0) {
         held.release();
         observer.showGearRatio(" - - - ");
         return result;
     }
+    held.release();
     id.gearRatio = ratio & 0xFFFF;
     bool inList = false;
-    const int32_t index = gearIndexOf(id.modelIndex, id.gearRatio, inList);
-    if (inList)
-        id.gearIndex = index;
-    else
-        result = -1;  // a ratio this model does not have: not a drive we know
+    id.gearIndex = gearIndexOf(id.modelIndex, id.gearRatio, inList);
     observer.showGearRatio(std::to_string(id.gearRatio));
-    return result;
+    // A ratio this model does not have: not a drive we know.
+    return inList ? 0 : gearRatioUnknown;
 }
 
 InfoText buildInfoText(const DeviceIdentity& id, const InfoLabels& labels) {

@@ -18,18 +18,26 @@ class IdentifyObserver {
 public:
     virtual ~IdentifyObserver() = default;
     // The gear ratio as the gear-ratio field shows it (" - - - " on failure).
+    // Called while identification holds the link: it must only show the text,
+    // never let the interface process its events.
     virtual void showGearRatio(const std::string&) {}
-    // Called once the register map holds the new layout, while identification
-    // still holds the link: the window adapts its pages to the drive.
+    // Called once the identification word was decoded and the register map
+    // holds the new layout, after identification has given the link back:
+    // the window adapts its pages to the drive (which may process events).
     virtual void profileApplied() {}
 };
 
-// 0 when identified; -1 when the port is not open (after resetting the
-// identity) or when a layout-0 drive reports a gear ratio its model does not
-// have; otherwise the failing transaction's result.
+// Learns the drive's layout, model and versions. Every read happens under the
+// link; the pages are adapted (profileApplied) only after it is given back.
+// Results: 0 identified; portNotOpen (after resetting the identity);
+// linkUnavailable when the link cannot be taken (nothing changed);
+// gearRatioUnknown when the drive answered but reports a gear its model does
+// not have; otherwise the failing transaction's result. Every failure but
+// linkUnavailable leaves the register map absent.
 int32_t identifyDrive(DriveLink& link, DeviceIdentity& id, IdentifyObserver& observer);
 
-// Layout 0 only: reads the gear ratio and finds it in the model's list.
+// Layout 0 only: reads the gear ratio and finds it in the model's list
+// (gearRatioUnknown and gear index -1 when it is not there).
 int32_t readGearRatio(DriveLink& link, DeviceIdentity& id, IdentifyObserver& observer);
 
 struct InfoLabels {

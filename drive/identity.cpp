@@ -74,9 +74,14 @@ void decodeProfile1Word(uint16_t word, DeviceIdentity& id) {
     id.gearIndex = ((word >> 4) & 0x07) - 1;
     if (id.modelIndex == 1) {
         const auto& list = gearList(1);
-        // A gear code outside the list leaves the ratio as it was.
-        if (id.gearIndex >= 0 && id.gearIndex < static_cast<int32_t>(list.size()))
+        if (id.gearIndex >= 0 && id.gearIndex < static_cast<int32_t>(list.size())) {
             id.gearRatio = list[static_cast<std::size_t>(id.gearIndex)];
+        } else {
+            // A gear this model is not built with: no ratio, as for a layout-0
+            // drive that reports a ratio its model does not have.
+            id.gearIndex = -1;
+            id.gearRatio = -1;
+        }
     } else {
         id.gearIndex = 0;
         id.gearRatio = 1;

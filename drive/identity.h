@@ -14,8 +14,8 @@ struct DeviceIdentity {
     int32_t powerIndex = 0;      // 0 none, 1 or 2 (models of index 4)
     int32_t interfaceCode = -1;  // fieldbus interface 0..7; -1 none identified
     uint8_t brakeVariant = 0;
-    int32_t gearIndex = 0;  // position of the ratio in its model's list
-    int32_t gearRatio = 1;  // 1 without gearbox, -1 after a failed reconnect
+    int32_t gearIndex = 0;  // position of the ratio in its model's list; -1 not in it
+    int32_t gearRatio = 1;  // 1 without gearbox; -1 unknown or after a failed reconnect
     std::string hwVersionText;
     std::string swVersionText;
     std::string modelLine;
@@ -34,6 +34,8 @@ std::string versionText(uint16_t word);
 //   bits 0..3  hardware version        bit 7   brake variant
 //   bits 8..11 fieldbus interface       bits 12..15 model (class in layout 1)
 //   bits 4..6  gear code, layout 1 only (gear index = code − 1)
+// A layout-1 drive of the geared model whose gear code is not in its list
+// gets gear index -1 and ratio -1 (its identification then fails).
 void decodeProfile1Word(uint16_t word, DeviceIdentity& id);
 void decodeProfile0Word(uint16_t word, DeviceIdentity& id);
 

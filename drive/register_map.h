@@ -77,6 +77,10 @@ struct RegisterSlot {
     friend bool operator==(const RegisterSlot&, const RegisterSlot&) = default;
 };
 
+// The marker of a register the connected drive lacks (or of every register
+// while no drive is identified): a transaction with it sends nothing.
+constexpr RegisterSlot absentSlot{255, 0};
+
 struct RegisterDefinition {
     const char* name;
     RegisterKind kind;
@@ -95,11 +99,14 @@ constexpr uint16_t bootModeRequestRegister = 256;
 
 class RegisterMap {
 public:
-    // Every slot 0/0 until the first identification.
-    RegisterMap() = default;
+    // Every slot absent until a drive is identified: a read or write before
+    // then sends nothing and fails with REGISTER_NOT_AVAILABLE.
+    RegisterMap() { clear(); }
     // Fills every slot with the column of the profile (1 or 0); any other
     // value leaves the map as it is.
     void fill(int32_t deviceProfile);
+    // Every slot absent again: no drive is identified.
+    void clear() { slots_.fill(absentSlot); }
     RegisterSlot operator[](Reg r) const { return slots_[static_cast<std::size_t>(r)]; }
     RegisterSlot slot(int index) const { return slots_.at(static_cast<std::size_t>(index)); }
 

@@ -1,14 +1,15 @@
+#include "form/connection.h"
+
 #include <algorithm>
 #include <cctype>
 
 #include "common/strict_int.h"
-#include "form/main_form.h"
 #include "serial/open_line.h"
 
-namespace selvane::ui {
+namespace selvane::form {
 namespace {
 
-using C = Control;
+using C = ui::Control;
 
 constexpr const char* selectCom = "SELECT COM";
 constexpr const char* noComAvailable = "NO COM AVAILABLE!";
@@ -19,129 +20,101 @@ bool lessIgnoringCase(const std::string& a, const std::string& b) {
         [](unsigned char x, unsigned char y) { return std::tolower(x) < std::tolower(y); });
 }
 
-// The selectors' index, or the start item when the user typed something that
-// is not one of the items.
-int baudIndex(const View& view) {
+}  // namespace
+
+int chosenBaudIndex(const ui::View& view) {
     const int i = view.itemIndex(C::ComboEdit_baudRate);
     return i == 0 || i == 1 ? i : 0;
 }
 
-int parityIndexOf(const View& view) {
+int chosenParityIndex(const ui::View& view) {
     const int i = view.itemIndex(C::ComboEdit_parityBit);
     return i >= 0 && i <= 2 ? i : 2;
 }
 
-}  // namespace
-
-std::vector<std::string> MainForm::enumeratePorts() {
-    connection.portList = ports_ ? ports_() : std::vector<std::string>{};
-    auto& list = connection.portList;
-    std::stable_sort(list.begin(), list.end(), lessIgnoringCase);
-    if (!settings.pinnedPort.empty()) {
-        list.erase(std::remove(list.begin(), list.end(), settings.pinnedPort), list.end());
-        list.insert(list.begin(), settings.pinnedPort);
-    }
-    return list;
+void Connection::bind(Bindings& bindings) {
+    bindings.on(C::ComboEdit_COMPorts, UiEvent::MouseMove,
+                [this] { ComboEdit_COMPortsMouseMove(); });
 }
 
-void MainForm::refreshComList() {
+std::vector<std::string> Connection::enumeratePorts() {
+    portList_ = ports_ ? ports_() : std::vector<std::string>{};
+    std::stable_sort(portList_.begin(), portList_.end(), lessIgnoringCase);
+    const std::string& pinned = ctx_.settings.pinnedPort;
+    if (!pinned.empty()) {
+        portList_.erase(std::remove(portList_.begin(), portList_.end(), pinned), portList_.end());
+        portList_.insert(portList_.begin(), pinned);
+    }
+    return portList_;
+}
+
+void Connection::refreshComList() {
     disconnect();
     const std::vector<std::string> list = enumeratePorts();
     if (!list.empty())
-        view.setItems(C::ComboEdit_COMPorts, list);
+        ctx_.view.setItems(C::ComboEdit_COMPorts, list);
     else
-        view.setItems(C::ComboEdit_COMPorts, {noComAvailable});
+        ctx_.view.setItems(C::ComboEdit_COMPorts, {noComAvailable});
 }
 
-void MainForm::fillComList() {
-    view.setItems(C::ComboEdit_COMPorts, {selectCom});
+void Connection::fillComList() {
+    ctx_.view.setItems(C::ComboEdit_COMPorts, {selectCom});
     refreshComList();
-    view.setItemIndex(C::ComboEdit_COMPorts, 0);
-    view.setItemIndex(C::ComboEdit_baudRate, 0);
-    view.setItemIndex(C::ComboEdit_parityBit, 2);
+    ctx_.view.setItemIndex(C::ComboEdit_COMPorts, 0);
+    ctx_.view.setItemIndex(C::ComboEdit_baudRate, 0);
+    ctx_.view.setItemIndex(C::ComboEdit_parityBit, 2);
 }
 
-void MainForm::ComboEdit_COMPortsMouseMove() { refreshComList(); }
+void Connection::ComboEdit_COMPortsMouseMove() {
+    if (ctx_.closed() || ctx_.operation.held()) return;
+    refreshComList();
+}
 
-void MainForm::disconnect() {
-    view.setTimerEnabled(TimerId::Timer1, false);
-    view.setTimerEnabled(TimerId::Timer2, false);
-    serial::SerialLink& s = link.serial();
+void Connection::disconnect() {
+    ctx_.view.setTimerEnabled(ui::TimerId::Timer1, false);
+    ctx_.view.setTimerEnabled(ui::TimerId::Timer2, false);
+    serial::SerialLink& s = ctx_.link.serial();
     if (s.isOpen(serial::SerialLink::activePort)) s.closePort(serial::SerialLink::activePort);
 }
 
-int32_t MainForm::connect() {
-    for (Control c :
+ConnectResult Connection::connect() {
+    // A closed window opens nothing.
+    if (ctx_.closed()) return ConnectResult::openFailed;
+    for (C c :
          {C::Label_comError, C::Label_noSelectError, C::Label_idError, C::Label_connectionError})
-        view.setVisible(c, false);
-    connection.connectFailed = 0;
+        ctx_.view.setVisible(c, false);
+    connectFailed_ = false;
     disconnect();
-    link.serial().active().name.clear();
-    const std::string chosen = view.text(C::ComboEdit_COMPorts);
+    ctx_.link.serial().active().name.clear();
+    const std::string chosen = ctx_.view.text(C::ComboEdit_COMPorts);
     if (chosen == selectCom) {
-        view.setVisible(C::Label_noSelectError, true);
-        return 1;
+        ctx_.view.setVisible(C::Label_noSelectError, true);
+        return ConnectResult::noPortChosen;
     }
-    connection.parityIndex = parityIndexOf(view);
-    const uint32_t baud = connection.baudRates[static_cast<std::size_t>(baudIndex(view))];
-    if (serial::openWithLine(link.serial(), chosen, baud,
-                             static_cast<uint8_t>(connection.parityIndex)) != 0) {
-        view.setVisible(C::Label_comError, true);
-        return 2;
+    const int parity = chosenParityIndex(ctx_.view);
+    const uint32_t baud = baudRates[static_cast<std::size_t>(chosenBaudIndex(ctx_.view))];
+    if (serial::openWithLine(ctx_.link.serial(), chosen, baud, static_cast<uint8_t>(parity)) != 0) {
+        ctx_.view.setVisible(C::Label_comError, true);
+        return ConnectResult::openFailed;
     }
-    return 0;
+    // The firmware upload applies this parity again after changing the line:
+    // it must be the one the port is actually set to.
+    parityIndex_ = parity;
+    return ConnectResult::opened;
 }
 
-int32_t MainForm::validateNodeId() {
+NodeIdResult Connection::validateNodeId() {
     // Not a number: the conversion error reaches the user through the
     // standard error display.
-    const int32_t id = parseInt(view.text(C::Edit_nodeID));
+    const int32_t id = parseInt(ctx_.view.text(C::Edit_nodeID));
     if (id >= 1 && id <= 247) {
-        link.nodeId = static_cast<uint8_t>(id);
-        return 0;
+        ctx_.link.nodeId = static_cast<uint8_t>(id);
+        return NodeIdResult::valid;
     }
-    link.nodeId = 1;
-    view.setText(C::Edit_nodeID, "1");
-    view.setVisible(C::Label_idError, true);
-    return 1;
+    ctx_.link.nodeId = 1;
+    ctx_.view.setText(C::Edit_nodeID, "1");
+    ctx_.view.setVisible(C::Label_idError, true);
+    return NodeIdResult::outOfRange;
 }
 
-void MainForm::Button_enterCOMClick() {
-    // The search lets the interface process its events between attempts; a
-    // second press meanwhile would start a search inside the search.
-    if (connection.searchRunning) return;
-    connection.searchRunning = true;
-    view.setEnabled(C::Button_enterCOM, false);
-    struct EndOfSearch {
-        MainForm& form;
-        ~EndOfSearch() {
-            form.connection.searchRunning = false;
-            form.view.setEnabled(C::Button_enterCOM, true);
-        }
-    } endOfSearch{*this};
-    searchDrive();
-}
-
-void MainForm::searchDrive() {
-    // Tries every baud rate and parity in turn: three parities per baud rate,
-    // two baud rates, so a failed search leaves both selectors where it found
-    // them and a successful one shows the settings that worked.
-    for (int b = 0; b < 2; ++b) {
-        for (int p = 0; p < 3; ++p) {
-            view.processEvents();
-            if (connect() != 0) return;
-            if (validateNodeId() != 0) return;
-            if (reconnectDrive() == 0) {
-                pages.currentPage = showPage(page::main);
-                return;
-            }
-            view.setItemIndex(C::ComboEdit_parityBit, (parityIndexOf(view) + 1) % 3);
-        }
-        view.setItemIndex(C::ComboEdit_baudRate, 1 - baudIndex(view));
-    }
-    view.setVisible(C::Label_connectionError, true);
-    connection.connectFailed = 1;
-    view.setVisible(C::Button_Fw, true);
-}
-
-}  // namespace selvane::ui
+}  // namespace selvane::form

@@ -1,34 +1,42 @@
 #include "form/main_form.h"
 
-#include <algorithm>
+#include <thread>
 
-namespace selvane::ui {
+#include "form/info_text.h"
 
-Control pagePanel(int pageCode) {
-    switch (pageCode) {
-        case page::connection: return Control::Panel_setCOM;
-        case page::main: return Control::Panel_main;
-        case page::setup: return Control::Panel_setup;
-        case page::advancedSetup: return Control::Panel_advSetup;
-        case page::details: return Control::Panel_details;
-        case page::schedule: return Control::Panel_schedule;
-        case page::firmware: return Control::Panel_Fw;
-        default: return Control::Panel_extdSetup;
-    }
+namespace selvane::form {
+
+MainForm::MainForm(ui::View& view, drive::DriveLink& link, FormSettings settings,
+                   PortEnumerator ports)
+    : ctx_(view, link, std::move(settings)),
+      languages_(ctx_),
+      profile_(ctx_, languages_),
+      identification_(ctx_, profile_),
+      connection_(ctx_, std::move(ports)),
+      navigation_(ctx_, connection_),
+      search_(ctx_, connection_, identification_, navigation_),
+      layout_(ctx_),
+      hints_(ctx_),
+      status_(ctx_) {
+    // A wait for the link on this thread processes the interface's events,
+    // through the one place that refuses while the link is held.
+    link.flags().setInterfaceThread(std::this_thread::get_id(),
+                                    [this] { ctx_.view.processEvents(); });
+
+    // The details page identifies the drive again each time it is shown.
+    navigation_.onPageLoad(page::details, [this] {
+        identification_.identifyDrive();
+        buildInfoText(ctx_);
+    });
+
+    languages_.bind(bindings_);
+    connection_.bind(bindings_);
+    search_.bind(bindings_);
+    navigation_.bind(bindings_);
+    hints_.bind(bindings_);
+    status_.bind(bindings_);
 }
 
-int languageIdForLocale(const std::string& localeName) {
-    // "it_IT", "it_IT.UTF-8", "it_IT@euro" → Italian (Italy); other regions of
-    // Italian get their own ids, which select English like every other language.
-    std::string base = localeName.substr(0, localeName.find_first_of(".@"));
-    std::replace(base.begin(), base.end(), '-', '_');
-    if (base == "it_IT") return languageItalianItaly;
-    if (base == "it_CH") return 2064;
-    if (base.rfind("it", 0) == 0) return 16;  // Italian, region not known
-    return 1033;                              // English and everything else
-}
+MainForm::~MainForm() { ctx_.link.flags().setInterfaceThread({}, nullptr); }
 
-MainForm::MainForm(View& v, drive::DriveLink& l, FormSettings s, PortEnumerator ports)
-    : view(v), link(l), settings(std::move(s)), ports_(std::move(ports)) {}
-
-}  // namespace selvane::ui
+}  // namespace selvane::form

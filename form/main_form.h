@@ -1,190 +1,93 @@
 #pragma once
-// The window's logic, without a toolkit. Event handlers keep the names of
-// their control and event (Button_enterCOMClick, Timer1Timer); the real window
-// only forwards its widgets' signals to them. The program-wide state lives in
-// the small structs below, owned here and reached through this object.
-#include <array>
+// The window's logic, without a toolkit. MainForm builds the parts of the
+// logic (one small class per area, each with its own state and handlers),
+// shares one FormContext among them, connects the steps where one part calls
+// another, and collects every part's event handlers in one list of bindings
+// that the real window connects its widgets to. Its own handlers are the
+// window's events: create, destroy, resize.
+//
+// A new part of the window (polling, commands, parameters, schedule,
+// firmware) is a class of its own in form/, built here with the context and
+// the parts it needs, registering its handlers in bind() and its work in the
+// hooks of other parts (a page's load, a reconnect, the window closing).
 #include <cstdint>
 #include <functional>
-#include <string>
-#include <vector>
 
 #include "drive/drive_link.h"
-#include "drive/identification.h"
-#include "drive/identity.h"
+#include "form/bindings.h"
+#include "form/connection.h"
+#include "form/connection_search.h"
+#include "form/device_profile.h"
+#include "form/form_context.h"
+#include "form/hints.h"
+#include "form/identification_view.h"
+#include "form/languages.h"
+#include "form/navigation.h"
+#include "form/status_display.h"
+#include "form/window_layout.h"
 #include "ui/view.h"
 
-namespace selvane::ui {
+namespace selvane::form {
 
-// Page codes.
-namespace page {
-constexpr int connection = 1;
-constexpr int main = 2;
-constexpr int setup = 3;
-constexpr int advancedSetup = 4;
-constexpr int details = 5;
-constexpr int schedule = 6;
-constexpr int firmware = 7;
-constexpr int extendedSetup = 8;
-}  // namespace page
-
-// The panel shown for each page code 1..8.
-Control pagePanel(int pageCode);
-
-// System language identifiers: Italian as used in Italy selects the Italian
-// texts, every other language (other Italian variants included) English.
-constexpr int languageItalianItaly = 1040;
-// Maps a locale name ("it_IT.UTF-8", "it_CH", "en_GB") to its language id.
-int languageIdForLocale(const std::string& localeName);
-
-struct PageState {
-    int currentPage = page::connection;
-    int previousPage = page::connection;
-};
-
-// The integer grid of every page, recomputed on resize; divisions truncate.
-struct LayoutMetrics {
-    int windowWidth = 800;
-    int windowHeight = 480;
-    int layoutWidth = 0;
-    int margin = 0;
-    int col1 = 0;
-    int col2 = 0;
-    int comColumn = 0;
-    int jogColumn = 0;
-    int statusX = 0;
-    int statusWidth = 0;
-    int fieldWidth = 0;
-    int valueWidth = 0;
-    int pageTop = 60;
-    int pageHeight = 0;
-    std::array<int, 5> gridLabelY{};
-    std::array<int, 5> gridFieldY{};
-    std::array<int, 5> mainLabelY{};
-    std::array<int, 5> mainFieldY{};
-    int statusHeight = 0;
-};
-
-struct ConnectionState {
-    std::array<uint32_t, 2> baudRates{9600, 19200};
-    int32_t parityIndex = 0;
-    uint8_t connectFailed = 0;
-    std::vector<std::string> portList;
-    bool searchRunning = false;
-};
-
-// Lost-drive bookkeeping of the polling.
-struct PollState {
-    bool commLost = false;
-    int pollSlot = 0;
-    int32_t reconnectFailures = 0;
-};
-
-struct FormSettings {
-    // The maker's web site, opened by the logo.
-    std::string webSiteAddress = "https://www.selvane.example";
-    // A port listed first in the port choice and selected at start (the
-    // simulated drive's), empty for none.
-    std::string pinnedPort;
-};
-
-// Lists the machine's serial ports (names or paths that openPort accepts).
-using PortEnumerator = std::function<std::vector<std::string>()>;
-
-class MainForm : private drive::IdentifyObserver {
+class MainForm {
 public:
-    MainForm(View& view, drive::DriveLink& link, FormSettings settings, PortEnumerator ports);
+    // Must be built on the interface thread: a wait for the link there lets
+    // the interface process its events.
+    MainForm(ui::View& view, drive::DriveLink& link, FormSettings settings, PortEnumerator ports);
+    ~MainForm();
+    MainForm(const MainForm&) = delete;
+    MainForm& operator=(const MainForm&) = delete;
 
-    View& view;
-    drive::DriveLink& link;
-    FormSettings settings;
-    drive::DeviceIdentity identity;
-    PageState pages;
-    LayoutMetrics metrics;
-    ConnectionState connection;
-    PollState poll;
-    int32_t italianLanguage = 0;
-    int32_t scheduleStepCount = 1;
-    bool scheduleRunning = false;
-
-    // Start-up and shutdown.
+    // Start-up: the window on the connection page, the texts of the system's
+    // language, the input rules of the fields, the layout and the port list.
     void FormCreate(int systemLanguageId);
+    // Closing: stops the timers, refuses the link to everybody from now on,
+    // ends what runs (a search stops at its next step), closes the port.
+    // Afterwards nothing reaches the port or the window. Idempotent.
     void FormDestroy();
-    void initEditFields();
+    void FormResize() { layout_.FormResize(); }
 
-    // Navigation.
-    int showPage(int pageCode);
-    void Button_setupClick();
-    void Button_normalClick();
-    void Button_advancedClick();
-    void Button_extendedClick();
-    void Button_detailsClick();
-    void Button_scheduleClick();
-    void Button_FwClick();
-    void Button_homeClick();
-    void Button_backClick();
+    // Every control and timer event and its handler, for the window to wire.
+    const Bindings& bindings() const { return bindings_; }
 
-    // Connection page.
-    std::vector<std::string> enumeratePorts();
-    void refreshComList();
-    void fillComList();
-    void disconnect();
-    int32_t connect();
-    int32_t validateNodeId();
-    void Button_enterCOMClick();
-    void ComboEdit_COMPortsMouseMove();
+    Languages& languages() { return languages_; }
+    DeviceProfile& deviceProfile() { return profile_; }
+    DriveIdentification& identification() { return identification_; }
+    Connection& connection() { return connection_; }
+    ConnectionSearch& connectionSearch() { return search_; }
+    Navigation& navigation() { return navigation_; }
+    WindowLayout& layout() { return layout_; }
+    Hints& hints() { return hints_; }
+    StatusDisplay& statusDisplay() { return status_; }
 
-    // Identification as the window shows it.
-    int32_t identifyDrive();
-    int32_t reconnectDrive();
-    void buildInfoText();
-    void applyDeviceProfile();
+    const drive::DeviceIdentity& identity() const { return ctx_.identity; }
+    int32_t italianLanguage() const { return ctx_.italianLanguage; }
+    const PollState& poll() const { return ctx_.poll; }
+    int32_t scheduleStepCount() const { return ctx_.scheduleStepCount; }
+    bool closed() const { return ctx_.closed(); }
+    // Set by a running schedule: the connection page then keeps the port.
+    bool scheduleRunning() const { return ctx_.scheduleRunning; }
+    void setScheduleRunning(bool running) { ctx_.scheduleRunning = running; }
 
-    // Layout.
-    void FormResize();
-    // Recomputes the metrics for the stored window size; true when a group of
-    // them changed (the window was at least the design size in a direction).
-    bool computeMetrics();
-    void layoutWindow();
-    void PlaceScheduleButtons();
-    void HideStepMarks();
-
-    // Hover hints and the logo.
-    void hideHints();
-    void Button_resetMouseEnter();
-    void Button_reset1MouseEnter();
-    void Button_detailsMouseEnter();
-    void Button_FwMouseEnter();
-    void Button_setupMouseEnter();
-    void Button_scheduleMouseEnter();
-    void Button_resetMouseLeave();
-    void Button_detailsMouseLeave();
-    void Button_FwMouseLeave();
-    void Button_setupMouseLeave();
-    void Button_scheduleMouseLeave();
-    void ApriSitoSelvane();
-    void EvidenziaLink();
-    void NormalizzaLink();
-
-    // Languages and units.
-    void applyLanguage();
-    void refreshSelectorCaptions();
-    void Image_flagITClick();
-    void Image_flagENClick();
-
-    // Timers.
-    void Timer1Timer();
-    void Timer2Timer();
-    void Timer3Timer();
-    void Timer_HintTimer();
+    // Runs whenever the logic asked to process events while this thread held
+    // the link (refused: see GuardedView); tests make it a failure.
+    void onEventsRefused(std::function<void()> hook) { ctx_.view.setRefusalHook(std::move(hook)); }
+    int refusedEventProcessing() const { return ctx_.view.refusals(); }
 
 private:
-    void showGearRatio(const std::string& text) override;
-    void profileApplied() override;
-    void showHint(Control button, Control caption, int shift);
-    void searchDrive();
+    void initEditFields();
 
-    PortEnumerator ports_;
+    FormContext ctx_;
+    Languages languages_;
+    DeviceProfile profile_;
+    DriveIdentification identification_;
+    Connection connection_;
+    Navigation navigation_;
+    ConnectionSearch search_;
+    WindowLayout layout_;
+    Hints hints_;
+    StatusDisplay status_;
+    Bindings bindings_;
 };
 
-}  // namespace selvane::ui
+}  // namespace selvane::form

@@ -1,125 +1,160 @@
-#include "form/main_form.h"
+#include "form/navigation.h"
 
-namespace selvane::ui {
+#include <utility>
+
+namespace selvane::form {
 namespace {
 
-using C = Control;
+using C = ui::Control;
 
-constexpr Control kPageButtons[] = {C::Button_normal, C::Button_normal_2, C::Button_advanced,
-                                    C::Button_advanced_2, C::Button_extended};
-constexpr Control kWindowButtons[] = {C::Button_back, C::Button_setup, C::Button_Fw, C::Button_home,
-                                      C::Button_schedule};
+constexpr C kPageButtons[] = {C::Button_normal, C::Button_normal_2, C::Button_advanced,
+                              C::Button_advanced_2, C::Button_extended};
+constexpr C kWindowButtons[] = {C::Button_back, C::Button_setup, C::Button_Fw, C::Button_home,
+                                C::Button_schedule};
 
 }  // namespace
 
-int MainForm::showPage(int pageCode) {
-    for (Control b : kPageButtons) view.setEnabled(b, false);
-    for (int p = page::connection; p <= page::extendedSetup; ++p)
-        view.setVisible(pagePanel(p), false);
-    for (Control b : kWindowButtons) view.setVisible(b, true);
+ui::Control pagePanel(int pageCode) {
+    switch (pageCode) {
+        case page::connection: return C::Panel_setCOM;
+        case page::main: return C::Panel_main;
+        case page::setup: return C::Panel_setup;
+        case page::advancedSetup: return C::Panel_advSetup;
+        case page::details: return C::Panel_details;
+        case page::schedule: return C::Panel_schedule;
+        case page::firmware: return C::Panel_Fw;
+        default: return C::Panel_extdSetup;
+    }
+}
+
+void Navigation::bind(Bindings& bindings) {
+    const std::pair<C, void (Navigation::*)()> clicks[] = {
+        {C::Button_home, &Navigation::Button_homeClick},
+        {C::Button_back, &Navigation::Button_backClick},
+        {C::Button_setup, &Navigation::Button_setupClick},
+        {C::Button_schedule, &Navigation::Button_scheduleClick},
+        {C::Button_Fw, &Navigation::Button_FwClick},
+        {C::Button_details, &Navigation::Button_detailsClick},
+        {C::Button_normal, &Navigation::Button_normalClick},
+        {C::Button_normal_2, &Navigation::Button_normalClick},
+        {C::Button_advanced, &Navigation::Button_advancedClick},
+        {C::Button_advanced_2, &Navigation::Button_advancedClick},
+        {C::Button_extended, &Navigation::Button_extendedClick},
+    };
+    for (const auto& [control, handler] : clicks)
+        bindings.on(control, UiEvent::Click, [this, h = handler] { (this->*h)(); });
+}
+
+void Navigation::onPageLoad(int pageCode, std::function<void()> work) {
+    loads_.at(static_cast<std::size_t>(pageCode)).add(std::move(work));
+}
+
+void Navigation::goToPage(int pageCode) { ctx_.pages.currentPage = showPage(pageCode); }
+
+int Navigation::showPage(int pageCode) {
+    ui::View& view = ctx_.view;
+    for (C b : kPageButtons) view.setEnabled(b, false);
+    for (int p = page::first; p <= page::last; ++p) view.setVisible(pagePanel(p), false);
+    for (C b : kWindowButtons) view.setVisible(b, true);
 
     switch (pageCode) {
         case page::connection:
-            if (scheduleRunning) {
+            if (ctx_.scheduleRunning) {
                 // A running schedule keeps the port: show its page instead.
                 view.setVisible(C::Panel_main, true);
                 break;
             }
-            view.setTimerEnabled(TimerId::Timer1, false);
-            view.setTimerEnabled(TimerId::Timer2, false);
-            disconnect();
+            view.setTimerEnabled(ui::TimerId::Timer1, false);
+            view.setTimerEnabled(ui::TimerId::Timer2, false);
+            connection_.disconnect();
             view.setVisible(C::Panel_setCOM, true);
-            for (Control c :
+            for (C c :
                  {C::Button_Fw, C::Button_setup, C::Button_schedule, C::Button_back, C::Button_home,
                   C::Label_comError, C::Label_idError, C::Label_noSelectError, C::Text_infoShort})
                 view.setVisible(c, false);
             break;
         case page::main:
-            poll.pollSlot = 0;
-            view.setTimerEnabled(TimerId::Timer1, true);
-            view.setTimerEnabled(TimerId::Timer2, false);
+            ctx_.poll.pollSlot = 0;
+            view.setTimerEnabled(ui::TimerId::Timer1, true);
+            view.setTimerEnabled(ui::TimerId::Timer2, false);
+            load(pageCode);
             view.setVisible(C::Panel_main, true);
             break;
         case page::setup:
         case page::advancedSetup:
         case page::extendedSetup:
-            view.setTimerEnabled(TimerId::Timer1, false);
-            view.setTimerEnabled(TimerId::Timer2, true);
+            view.setTimerEnabled(ui::TimerId::Timer1, false);
+            view.setTimerEnabled(ui::TimerId::Timer2, true);
             view.setVisible(pagePanel(pageCode), true);
             // The panel is drawn before its parameters are read.
             view.processEvents();
+            load(pageCode);
             break;
         case page::details:
-            identifyDrive();
-            buildInfoText();
-            view.setTimerEnabled(TimerId::Timer1, true);
+            load(pageCode);
+            view.setTimerEnabled(ui::TimerId::Timer1, true);
             view.setVisible(C::Panel_details, true);
             break;
         case page::schedule:
-            view.setTimerEnabled(TimerId::Timer1, false);
-            view.setTimerEnabled(TimerId::Timer2, false);
+            view.setTimerEnabled(ui::TimerId::Timer1, false);
+            view.setTimerEnabled(ui::TimerId::Timer2, false);
             view.setVisible(C::Panel_schedule, true);
             break;
         case page::firmware:
-            view.setTimerEnabled(TimerId::Timer1, false);
-            view.setTimerEnabled(TimerId::Timer2, false);
+            view.setTimerEnabled(ui::TimerId::Timer1, false);
+            view.setTimerEnabled(ui::TimerId::Timer2, false);
             view.setVisible(C::Button_setup, false);
             view.setVisible(C::Button_schedule, false);
             view.setVisible(C::Panel_Fw, true);
+            load(pageCode);
             break;
         default: break;
     }
+    // The model line belongs to the pages of a connected drive.
+    if (pageCode != page::connection) view.setVisible(C::Text_infoShort, true);
 
-    pages.previousPage = pages.currentPage;
-    for (Control b : kPageButtons) view.setEnabled(b, true);
+    ctx_.pages.previousPage = ctx_.pages.currentPage;
+    for (C b : kPageButtons) view.setEnabled(b, true);
     return pageCode;
 }
 
-void MainForm::Button_setupClick() {
-    if (pages.currentPage != page::setup) pages.currentPage = showPage(page::setup);
+void Navigation::navigateTo(int pageCode) {
+    const ReentryGuard operation = ctx_.startOperation();
+    if (!operation) return;
+    if (ctx_.pages.currentPage != pageCode) goToPage(pageCode);
 }
 
-void MainForm::Button_normalClick() { Button_setupClick(); }
+void Navigation::Button_setupClick() { navigateTo(page::setup); }
+void Navigation::Button_normalClick() { navigateTo(page::setup); }
+void Navigation::Button_advancedClick() { navigateTo(page::advancedSetup); }
+void Navigation::Button_extendedClick() { navigateTo(page::extendedSetup); }
+void Navigation::Button_detailsClick() { navigateTo(page::details); }
+void Navigation::Button_scheduleClick() { navigateTo(page::schedule); }
+void Navigation::Button_FwClick() { navigateTo(page::firmware); }
 
-void MainForm::Button_advancedClick() {
-    if (pages.currentPage != page::advancedSetup) pages.currentPage = showPage(page::advancedSetup);
-}
-
-void MainForm::Button_extendedClick() {
-    if (pages.currentPage != page::extendedSetup) pages.currentPage = showPage(page::extendedSetup);
-}
-
-void MainForm::Button_detailsClick() {
-    if (pages.currentPage != page::details) pages.currentPage = showPage(page::details);
-}
-
-void MainForm::Button_scheduleClick() {
-    if (pages.currentPage != page::schedule) pages.currentPage = showPage(page::schedule);
-}
-
-void MainForm::Button_FwClick() {
-    if (pages.currentPage != page::firmware) pages.currentPage = showPage(page::firmware);
-}
-
-void MainForm::Button_homeClick() {
-    if (pages.currentPage == page::connection) {
+void Navigation::Button_homeClick() {
+    const ReentryGuard operation = ctx_.startOperation();
+    if (!operation) return;
+    if (ctx_.pages.currentPage == page::connection) {
         // Opens the port with the chosen line, without identifying the drive.
-        connect();
-        validateNodeId();
+        connection_.connect();
+        connection_.validateNodeId();
         return;
     }
-    if (pages.currentPage != page::main) pages.currentPage = showPage(page::main);
+    if (ctx_.pages.currentPage != page::main) goToPage(page::main);
 }
 
-void MainForm::Button_backClick() {
-    if (pages.currentPage == page::main) {
-        pages.currentPage = showPage(page::connection);
-        view.setTimerEnabled(TimerId::Timer1, false);
-        view.setTimerEnabled(TimerId::Timer2, false);
-        disconnect();
+void Navigation::Button_backClick() {
+    const ReentryGuard operation = ctx_.startOperation();
+    if (!operation) return;
+    if (ctx_.pages.currentPage == page::main) {
+        goToPage(page::connection);
+        ctx_.view.setTimerEnabled(ui::TimerId::Timer1, false);
+        ctx_.view.setTimerEnabled(ui::TimerId::Timer2, false);
+        connection_.disconnect();
         return;
     }
-    pages.currentPage = showPage(pages.previousPage);
+    goToPage(ctx_.pages.previousPage);
 }
 
-}  // namespace selvane::ui
+}  // namespace selvane::form

@@ -1,18 +1,17 @@
-#include <utility>
-
+// Start-up and closing of the window.
 #include "form/main_form.h"
 
-namespace selvane::ui {
+namespace selvane::form {
 namespace {
 
 constexpr const char* unsignedChars = "1234567890";
 constexpr const char* signedChars = "-1234567890";
 
-using C = Control;
+using C = ui::Control;
 
 // Input rules of the numeric fields: maximum length and accepted characters.
 struct FieldRule {
-    Control field;
+    C field;
     int maxLength;
     const char* accepted;
 };
@@ -43,53 +42,60 @@ constexpr FieldRule kFieldRules[] = {
 };
 // clang-format on
 
-constexpr Control kReadOnlyFields[] = {C::Edit_position, C::Edit_current, C::Edit_speed,
-                                       C::Edit_TempMot,  C::Edit_TempElt, C::Edit_gearRatio};
+constexpr C kReadOnlyFields[] = {C::Edit_position, C::Edit_current, C::Edit_speed,
+                                 C::Edit_TempMot,  C::Edit_TempElt, C::Edit_gearRatio};
 
-constexpr Control kStatusLabels[] = {C::Label1, C::Label2, C::Label3,
-                                     C::Label4, C::Label5, C::Label6};
+constexpr C kStatusLabels[] = {C::Label1, C::Label2, C::Label3, C::Label4, C::Label5, C::Label6};
+
+constexpr ui::TimerId kTimers[] = {ui::TimerId::Timer1, ui::TimerId::Timer2, ui::TimerId::Timer3,
+                                   ui::TimerId::Timer_Hint};
 
 }  // namespace
 
 void MainForm::FormCreate(int systemLanguageId) {
-    view.setTimerEnabled(TimerId::Timer1, false);
-    view.setTimerInterval(TimerId::Timer1, 50);
-    view.setTimerInterval(TimerId::Timer2, 700);
-    view.setTimerInterval(TimerId::Timer3, 500);
-    view.setTimerInterval(TimerId::Timer_Hint, 700);
-    metrics.windowWidth = 800;
-    metrics.windowHeight = 480;
-    view.setClientSize(metrics.windowWidth, metrics.windowHeight);
-    identity.modelIndex = -1;
-    italianLanguage = systemLanguageId == languageItalianItaly ? 1 : 0;
-    applyLanguage();
-    scheduleStepCount = 1;
-    pages.currentPage = showPage(page::connection);
+    ui::View& view = ctx_.view;
+    view.setTimerEnabled(ui::TimerId::Timer1, false);
+    view.setTimerInterval(ui::TimerId::Timer1, 50);
+    view.setTimerInterval(ui::TimerId::Timer2, 700);
+    view.setTimerInterval(ui::TimerId::Timer3, 500);
+    view.setTimerInterval(ui::TimerId::Timer_Hint, 700);
+    view.setClientSize(800, 480);
+    ctx_.identity.modelIndex = -1;
+    ctx_.italianLanguage = systemLanguageId == languageItalianItaly ? 1 : 0;
+    languages_.applyLanguage();
+    ctx_.scheduleStepCount = 1;
+    navigation_.goToPage(page::connection);
     initEditFields();
-    FormResize();
-    fillComList();
-    HideStepMarks();
-    view.setVisible(Control::Button_extended, true);
+    layout_.FormResize();
+    connection_.fillComList();
+    layout_.HideStepMarks();
+    view.setVisible(C::Button_extended, true);
 }
 
 void MainForm::initEditFields() {
+    ui::View& view = ctx_.view;
     for (const FieldRule& r : kFieldRules) {
         view.setMaxLength(r.field, r.maxLength);
         view.setAcceptedChars(r.field, r.accepted);
     }
-    for (Control c : kReadOnlyFields) view.setReadOnly(c, true);
-    for (Control c : kStatusLabels) {
-        Rect g = view.geometry(c);
+    for (C c : kReadOnlyFields) view.setReadOnly(c, true);
+    for (C c : kStatusLabels) {
+        ui::Rect g = view.geometry(c);
         g.width = 170;
         view.setGeometry(c, g);
     }
-    refreshSelectorCaptions();
+    languages_.refreshSelectorCaptions();
 }
 
 void MainForm::FormDestroy() {
-    view.setTimerEnabled(TimerId::Timer1, false);
-    view.setTimerEnabled(TimerId::Timer2, false);
-    disconnect();
+    if (ctx_.closed()) return;
+    // No tick may start once the window is going: every timer stops.
+    for (ui::TimerId t : kTimers) ctx_.view.setTimerEnabled(t, false);
+    // From now on nobody takes the link; a waiter gives up.
+    ctx_.link.flags().shutDown();
+    ctx_.closing.run();
+    connection_.disconnect();
+    ctx_.view.close();
 }
 
-}  // namespace selvane::ui
+}  // namespace selvane::form

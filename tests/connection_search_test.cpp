@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <utility>
 
 #include "common/strict_int.h"
+#include "deadline.h"
 #include "form_fixture.h"
 
-namespace selvane::ui {
+namespace selvane::form {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::FormFixture;
+using C = ui::Control;
 
 // Remembers the line settings in force whenever a request is written.
 class RecordingDriver : public serial::PosixPortDriver {
@@ -18,18 +22,20 @@ public:
         return PosixPortDriver::setLineState(h, s);
     }
     bool write(serial::Handle h, const uint8_t* b, uint32_t n, uint32_t& written) override {
+        ++writes;
         if (attempts.empty() || attempts.back() != last_) attempts.push_back(last_);
         return PosixPortDriver::write(h, b, n, written);
     }
     std::vector<std::pair<uint32_t, int>> attempts;
+    int writes = 0;
 
 private:
     std::pair<uint32_t, int> last_{0, -1};
 };
 
-class ConnectionSearch : public ::testing::Test {
+class ConnectionSearchTest : public ::testing::Test {
 protected:
-    ConnectionSearch() : f({}, &driver) {}
+    ConnectionSearchTest() : f({}, &driver) {}
     void startAt(uint32_t baud, sim::Parity parity, uint16_t faults = 0) {
         sim::SimOptions o;
         o.baud = baud;
@@ -38,55 +44,121 @@ protected:
         f.startDrive(o);
         f.form.FormCreate(1033);
     }
+    // Every frame that reached the simulated drive, answered or not.
+    int framesAtTheDrive() const {
+        return f.sim->requestsAnswered() + f.sim->framesIgnored() + f.sim->badCrcFrames();
+    }
+    void search() {
+        const testing::Deadline deadline(20s, "connection search");
+        f.form.connectionSearch().Button_enterCOMClick();
+    }
     RecordingDriver driver;
     FormFixture f;
 };
 
-TEST_F(ConnectionSearch, FindsA19200OddDriveOnTheSixthAttempt) {
+TEST_F(ConnectionSearchTest, FindsA19200OddDriveOnTheSixthAttempt) {
     startAt(19200, sim::Parity::Odd);
-    ASSERT_EQ(f.view.text(Control::ComboEdit_COMPorts), f.sim->portPath());
-    f.form.Button_enterCOMClick();
+    ASSERT_EQ(f.view.text(C::ComboEdit_COMPorts), f.sim->portPath());
+    search();
 
     const std::vector<std::pair<uint32_t, int>> order = {{9600, 2},  {9600, 0},  {9600, 1},
                                                          {19200, 2}, {19200, 0}, {19200, 1}};
     EXPECT_EQ(driver.attempts, order);
-    EXPECT_EQ(f.form.pages.currentPage, page::main);
-    EXPECT_TRUE(f.view.visible(Control::Panel_main));
-    EXPECT_EQ(f.view.text(Control::ComboEdit_baudRate), "19200");
-    EXPECT_EQ(f.view.text(Control::ComboEdit_parityBit), "ODD");
-    EXPECT_EQ(f.form.connection.parityIndex, 1);
-    EXPECT_EQ(f.form.connection.connectFailed, 0);
-    EXPECT_FALSE(f.view.visible(Control::Label_connectionError));
+    EXPECT_EQ(f.form.navigation().currentPage(), page::main);
+    EXPECT_TRUE(f.view.visible(C::Panel_main));
+    EXPECT_EQ(f.view.text(C::ComboEdit_baudRate), "19200");
+    EXPECT_EQ(f.view.text(C::ComboEdit_parityBit), "ODD");
+    EXPECT_EQ(f.form.connection().parityIndex(), 1);
+    EXPECT_FALSE(f.form.connection().connectFailed());
+    EXPECT_FALSE(f.view.visible(C::Label_connectionError));
     EXPECT_EQ(f.drive.nodeId, 1);
-    EXPECT_TRUE(f.view.timerEnabled(TimerId::Timer1));
+    EXPECT_TRUE(f.view.timerEnabled(ui::TimerId::Timer1));
     // The default simulated drive: layout 1, model class 3 without brake.
-    EXPECT_EQ(f.form.identity.modelLine, "Model       : MOD-B");
-    EXPECT_EQ(f.view.text(Control::Text_infoShort), "Model       : MOD-B");
-    EXPECT_TRUE(f.view.visible(Control::Text_infoShort));
+    EXPECT_EQ(f.form.identity().modelLine, "Model       : MOD-B");
+    EXPECT_EQ(f.view.text(C::Text_infoShort), "Model       : MOD-B");
+    EXPECT_TRUE(f.view.visible(C::Text_infoShort));
 }
 
-TEST_F(ConnectionSearch, SilentLineTriesAllSixThenGivesUpWithSelectorsBack) {
-    startAt(9600, sim::Parity::Even, static_cast<uint16_t>(sim::Fault::Silent));
-    f.form.Button_enterCOMClick();
+TEST_F(ConnectionSearchTest, SilentLineTriesAllSixThenGivesUpWithSelectorsBack) {
+    startAt(9600, sim::Parity::Even, sim::faultBit(sim::Fault::Silent));
+    search();
 
     EXPECT_EQ(driver.attempts.size(), 6u);
-    EXPECT_EQ(f.form.pages.currentPage, page::connection);
-    EXPECT_EQ(f.view.text(Control::ComboEdit_baudRate), "9600");
-    EXPECT_EQ(f.view.text(Control::ComboEdit_parityBit), "EVEN");
-    EXPECT_EQ(f.form.connection.connectFailed, 1);
-    EXPECT_TRUE(f.view.visible(Control::Label_connectionError));
-    EXPECT_TRUE(f.view.visible(Control::Button_Fw));
+    EXPECT_EQ(f.form.navigation().currentPage(), page::connection);
+    EXPECT_EQ(f.view.text(C::ComboEdit_baudRate), "9600");
+    EXPECT_EQ(f.view.text(C::ComboEdit_parityBit), "EVEN");
+    EXPECT_TRUE(f.form.connection().connectFailed());
+    EXPECT_TRUE(f.view.visible(C::Label_connectionError));
+    EXPECT_TRUE(f.view.visible(C::Button_Fw));
+    EXPECT_FALSE(f.view.visible(C::Text_infoShort));
     // The port stays open with the sixth attempt's line.
     EXPECT_TRUE(f.link.isOpen(serial::SerialLink::activePort));
     EXPECT_EQ(driver.attempts.back(), (std::pair<uint32_t, int>{19200, 1}));
+    // No drive was identified: every register is absent.
+    EXPECT_TRUE(f.drive.map[drive::Reg::target].absent());
 
     // The next press clears the flag before anything else; the drive now
     // answers at the first combination.
     f.sim->setFaults(0);
-    f.form.Button_enterCOMClick();
-    EXPECT_EQ(f.form.connection.connectFailed, 0);
-    EXPECT_EQ(f.form.pages.currentPage, page::main);
-    EXPECT_FALSE(f.view.visible(Control::Label_connectionError));
+    search();
+    EXPECT_FALSE(f.form.connection().connectFailed());
+    EXPECT_EQ(f.form.navigation().currentPage(), page::main);
+    EXPECT_FALSE(f.view.visible(C::Label_connectionError));
+}
+
+// Moving the pointer over the port choice refreshes the list, which closes
+// the port. During a search that would pull the port from under the
+// identification; the search must find the drive all the same.
+TEST_F(ConnectionSearchTest, PointerOverThePortListDuringTheSearchDoesNotBreakIt) {
+    startAt(9600, sim::Parity::Even);
+    int moves = 0;
+    f.view.onProcessEvents = [&] {
+        ++moves;
+        f.form.connection().ComboEdit_COMPortsMouseMove();
+    };
+    search();
+    f.view.onProcessEvents = nullptr;
+    EXPECT_GT(moves, 1);  // before the first attempt and while the pages adapt
+    EXPECT_EQ(f.form.navigation().currentPage(), page::main);
+    EXPECT_FALSE(f.view.visible(C::Label_connectionError));
+    EXPECT_TRUE(f.link.isOpen(serial::SerialLink::activePort));
+    EXPECT_EQ(driver.attempts.size(), 1u);
+}
+
+// The window closes while the search runs (after its first, unanswered
+// attempt): the search ends there. Nothing more reaches the drive, the port
+// stays closed, no timer starts and the window is not touched any more.
+TEST_F(ConnectionSearchTest, ClosingTheWindowEndsTheSearch) {
+    startAt(19200, sim::Parity::Odd);  // would answer at the sixth attempt
+    int framesAtClose = -1;
+    int writesAtClose = -1;
+    int touchesAtClose = -1;
+    int attemptsSeen = 0;
+    f.view.onProcessEvents = [&] {
+        // The first time is before the first attempt; the second after it failed.
+        if (++attemptsSeen != 2) return;
+        f.form.FormDestroy();
+        framesAtClose = framesAtTheDrive();
+        writesAtClose = driver.writes;
+        touchesAtClose = f.view.touches;
+    };
+    search();
+    f.view.onProcessEvents = nullptr;
+    ASSERT_GE(framesAtClose, 1);
+    EXPECT_TRUE(f.form.closed());
+    EXPECT_EQ(driver.writes, writesAtClose);
+    EXPECT_EQ(framesAtTheDrive(), framesAtClose);
+    EXPECT_EQ(f.view.touches, touchesAtClose);
+    EXPECT_FALSE(f.link.isOpen(serial::SerialLink::activePort));
+    EXPECT_FALSE(f.view.timerEnabled(ui::TimerId::Timer1));
+    EXPECT_EQ(f.form.navigation().currentPage(), page::connection);
+
+    // Later presses and clicks change nothing either.
+    f.form.connectionSearch().Button_enterCOMClick();
+    f.form.navigation().Button_homeClick();
+    EXPECT_EQ(driver.writes, writesAtClose);
+    EXPECT_FALSE(f.link.isOpen(serial::SerialLink::activePort));
+    EXPECT_EQ(f.view.touches, touchesAtClose);
 }
 
 TEST(Connection, PortChoiceAndNodeIdErrorsStopTheSearchInPlace) {
@@ -95,48 +167,80 @@ TEST(Connection, PortChoiceAndNodeIdErrorsStopTheSearchInPlace) {
     struct Case {
         const char* port;
         const char* node;
-        Control label;
+        C label;
         bool portOpen;
         const char* nodeAfter;
     };
     testing::PtyPair pty;  // a port that opens, with nobody behind it
     ASSERT_TRUE(pty.ok());
     const Case cases[] = {
-        {"SELECT COM", "1", Control::Label_noSelectError, false, "1"},
-        {"ttyNoSuchPort7", "1", Control::Label_comError, false, "1"},
-        {"NO COM AVAILABLE!", "1", Control::Label_comError, false, "1"},
-        {pty.slavePath().c_str(), "0", Control::Label_idError, true, "1"},
-        {pty.slavePath().c_str(), "248", Control::Label_idError, true, "1"},
+        {"SELECT COM", "1", C::Label_noSelectError, false, "1"},
+        {"ttyNoSuchPort7", "1", C::Label_comError, false, "1"},
+        {"NO COM AVAILABLE!", "1", C::Label_comError, false, "1"},
+        {pty.slavePath().c_str(), "0", C::Label_idError, true, "1"},
+        {pty.slavePath().c_str(), "248", C::Label_idError, true, "1"},
     };
     for (const Case& c : cases) {
-        f.view.setText(Control::ComboEdit_COMPorts, c.port);
-        f.view.setText(Control::Edit_nodeID, c.node);
-        f.form.Button_enterCOMClick();
+        f.view.setText(C::ComboEdit_COMPorts, c.port);
+        f.view.setText(C::Edit_nodeID, c.node);
+        f.form.connectionSearch().Button_enterCOMClick();
         EXPECT_TRUE(f.view.visible(c.label)) << c.port << " / " << c.node;
         EXPECT_EQ(f.link.isOpen(serial::SerialLink::activePort), c.portOpen) << c.port;
-        EXPECT_EQ(f.view.text(Control::Edit_nodeID), c.nodeAfter);
-        EXPECT_FALSE(f.view.visible(Control::Label_connectionError));
-        EXPECT_EQ(f.form.pages.currentPage, page::connection);
+        EXPECT_EQ(f.view.text(C::Edit_nodeID), c.nodeAfter);
+        EXPECT_FALSE(f.view.visible(C::Label_connectionError));
+        EXPECT_EQ(f.form.navigation().currentPage(), page::connection);
     }
     // An empty node id is not a number: the conversion error reaches the
     // caller (the window shows it) and the port stays open.
-    f.view.setText(Control::ComboEdit_COMPorts, pty.slavePath());
-    f.view.setText(Control::Edit_nodeID, "");
-    EXPECT_THROW(f.form.Button_enterCOMClick(), ConversionError);
+    f.view.setText(C::ComboEdit_COMPorts, pty.slavePath());
+    f.view.setText(C::Edit_nodeID, "");
+    EXPECT_THROW(f.form.connectionSearch().Button_enterCOMClick(), ConversionError);
     EXPECT_TRUE(f.link.isOpen(serial::SerialLink::activePort));
+    EXPECT_TRUE(f.view.enabled(C::Button_enterCOM));
+}
+
+// The parity of the last successful open: a failed open leaves it alone.
+TEST(Connection, ParityIndexChangesOnlyWithASuccessfulOpen) {
+    testing::PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    FormFixture f({pty.slavePath(), "ttyNoSuchPort7"});
+    f.form.FormCreate(1033);
+    struct Step {
+        const char* port;
+        int parity;
+        ConnectResult result;
+        int32_t parityAfter;
+    };
+    const Step steps[] = {
+        {pty.slavePath().c_str(), 1, ConnectResult::opened, 1},
+        {"ttyNoSuchPort7", 2, ConnectResult::openFailed, 1},
+        {"SELECT COM", 0, ConnectResult::noPortChosen, 1},
+        {pty.slavePath().c_str(), 2, ConnectResult::opened, 2},
+        {"ttyNoSuchPort7", 0, ConnectResult::openFailed, 2},
+    };
+    for (const Step& s : steps) {
+        f.view.setText(C::ComboEdit_COMPorts, s.port);
+        f.view.setItemIndex(C::ComboEdit_parityBit, s.parity);
+        EXPECT_EQ(f.form.connection().connect(), s.result) << s.port;
+        EXPECT_EQ(f.form.connection().parityIndex(), s.parityAfter) << s.port;
+    }
 }
 
 TEST(Connection, NodeIdBounds) {
     FormFixture f;
     struct Case {
         const char* text;
-        int32_t result;
+        NodeIdResult result;
         uint8_t nodeId;
     };
-    const Case cases[] = {{"1", 0, 1}, {"247", 0, 247}, {"0", 1, 1}, {"248", 1, 1}, {"17", 0, 17}};
+    const Case cases[] = {{"1", NodeIdResult::valid, 1},
+                          {"247", NodeIdResult::valid, 247},
+                          {"0", NodeIdResult::outOfRange, 1},
+                          {"248", NodeIdResult::outOfRange, 1},
+                          {"17", NodeIdResult::valid, 17}};
     for (const Case& c : cases) {
-        f.view.setText(Control::Edit_nodeID, c.text);
-        EXPECT_EQ(f.form.validateNodeId(), c.result) << c.text;
+        f.view.setText(C::Edit_nodeID, c.text);
+        EXPECT_EQ(f.form.connection().validateNodeId(), c.result) << c.text;
         EXPECT_EQ(f.drive.nodeId, c.nodeId) << c.text;
     }
 }
@@ -144,27 +248,25 @@ TEST(Connection, NodeIdBounds) {
 TEST(Connection, PortListIsSortedWithoutRegardToCase) {
     FormFixture f({"ttyUSB1", "COM2", "com10", "COM1"});
     f.form.FormCreate(1033);
-    EXPECT_EQ(f.view.items(Control::ComboEdit_COMPorts),
+    EXPECT_EQ(f.view.items(C::ComboEdit_COMPorts),
               (std::vector<std::string>{"COM1", "com10", "COM2", "ttyUSB1"}));
-    EXPECT_EQ(f.view.text(Control::ComboEdit_COMPorts), "COM1");
-    EXPECT_EQ(f.view.text(Control::ComboEdit_baudRate), "9600");
-    EXPECT_EQ(f.view.text(Control::ComboEdit_parityBit), "EVEN");
+    EXPECT_EQ(f.view.text(C::ComboEdit_COMPorts), "COM1");
+    EXPECT_EQ(f.view.text(C::ComboEdit_baudRate), "9600");
+    EXPECT_EQ(f.view.text(C::ComboEdit_parityBit), "EVEN");
 
     // No port at all: exactly one item, however often the pointer moves.
     f.portNames.clear();
-    for (int i = 0; i < 3; ++i) f.form.ComboEdit_COMPortsMouseMove();
-    EXPECT_EQ(f.view.items(Control::ComboEdit_COMPorts),
-              (std::vector<std::string>{"NO COM AVAILABLE!"}));
+    for (int i = 0; i < 3; ++i) f.form.connection().ComboEdit_COMPortsMouseMove();
+    EXPECT_EQ(f.view.items(C::ComboEdit_COMPorts), (std::vector<std::string>{"NO COM AVAILABLE!"}));
 }
 
 TEST(Connection, PinnedPortComesFirst) {
-    FormFixture f({"ttyS0", "ttyACM0"});
-    f.form.settings.pinnedPort = "/tmp/selvane-sim";
+    FormFixture f({"ttyS0", "ttyACM0"}, nullptr, FormSettings{.pinnedPort = "/tmp/selvane-sim"});
     f.form.FormCreate(1033);
-    EXPECT_EQ(f.view.items(Control::ComboEdit_COMPorts),
+    EXPECT_EQ(f.view.items(C::ComboEdit_COMPorts),
               (std::vector<std::string>{"/tmp/selvane-sim", "ttyACM0", "ttyS0"}));
-    EXPECT_EQ(f.view.text(Control::ComboEdit_COMPorts), "/tmp/selvane-sim");
+    EXPECT_EQ(f.view.text(C::ComboEdit_COMPorts), "/tmp/selvane-sim");
 }
 
 }  // namespace
-}  // namespace selvane::ui
+}  // namespace selvane::form

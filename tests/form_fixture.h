@@ -1,7 +1,11 @@
 #pragma once
 // A window logic on an in-memory view, with a real serial link: tests give it
-// the ports to list and, where they need a drive, a simulated one.
+// the ports to list and, where they need a drive, a simulated one. Asking to
+// process events while this thread holds the link is a test failure.
+#include <gtest/gtest.h>
+
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,14 +19,47 @@
 
 namespace selvane::testing {
 
+// An in-memory view that counts every change the logic makes to it and every
+// time it lets the interface process events.
+class CountingView : public ui::MemoryView {
+public:
+    void setText(ui::Control c, const std::string& t) override {
+        touch(), MemoryView::setText(c, t);
+    }
+    void setVisible(ui::Control c, bool on) override { touch(), MemoryView::setVisible(c, on); }
+    void setEnabled(ui::Control c, bool on) override { touch(), MemoryView::setEnabled(c, on); }
+    void setItemIndex(ui::Control c, int i) override { touch(), MemoryView::setItemIndex(c, i); }
+    void setItems(ui::Control c, const std::vector<std::string>& items) override {
+        touch(), MemoryView::setItems(c, items);
+    }
+    void setGeometry(ui::Control c, const ui::Rect& r) override {
+        touch(), MemoryView::setGeometry(c, r);
+    }
+    void setTimerEnabled(ui::TimerId t, bool on) override {
+        touch(), MemoryView::setTimerEnabled(t, on);
+    }
+    void setTimerInterval(ui::TimerId t, int ms) override {
+        touch(), MemoryView::setTimerInterval(t, ms);
+    }
+    void processEvents() override { touch(), MemoryView::processEvents(); }
+    int touches = 0;
+
+private:
+    void touch() { ++touches; }
+};
+
 struct FormFixture {
     explicit FormFixture(std::vector<std::string> ports = {},
-                         serial::PortDriver* customDriver = nullptr)
+                         serial::PortDriver* customDriver = nullptr,
+                         form::FormSettings settings = {})
         : driver(customDriver != nullptr ? *customDriver : posix),
           link(driver),
           drive(link),
-          form(view, drive, ui::FormSettings{}, [this] { return portNames; }),
-          portNames(std::move(ports)) {}
+          form(view, drive, std::move(settings), [this] { return portNames; }),
+          portNames(std::move(ports)) {
+        form.onEventsRefused(
+            [] { ADD_FAILURE() << "events processed while this thread held the link"; });
+    }
 
     // Starts a simulated drive and lists its port.
     sim::SimulatedDrive& startDrive(sim::SimOptions options) {
@@ -33,12 +70,19 @@ struct FormFixture {
         return *sim;
     }
 
+    // Opens the listed port (the simulator's, when one runs) and sets the
+    // node id, as the connect step does, without identifying.
+    bool connectOnly() {
+        return form.connection().connect() == form::ConnectResult::opened &&
+               form.connection().validateNodeId() == form::NodeIdResult::valid;
+    }
+
     serial::PosixPortDriver posix;
     serial::PortDriver& driver;
     serial::SerialLink link;
     drive::DriveLink drive;
-    ui::MemoryView view;
-    ui::MainForm form;
+    CountingView view;
+    form::MainForm form;
     std::vector<std::string> portNames;
     std::unique_ptr<sim::SimulatedDrive> sim;
 };

@@ -1,4 +1,6 @@
 // Hover hints of the tool buttons and the logo link.
+#include "form/hints.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -6,19 +8,22 @@
 #include <vector>
 
 #include "drive/drive_link.h"
-#include "form/main_form.h"
+#include "form/window_layout.h"
 #include "serial/posix_port_driver.h"
 #include "serial/serial_link.h"
 #include "ui/memory_view.h"
 
-namespace selvane::ui {
+namespace selvane::form {
 namespace {
 
-using C = Control;
+using C = ui::Control;
+using ui::controlInfo;
+using ui::Rect;
+using ui::TimerId;
 
 // Like a real toolkit, sizes a label to its text only once events are
 // processed; a caption centred before that would use its old width.
-class LateSizingView : public MemoryView {
+class LateSizingView : public ui::MemoryView {
 public:
     void processEvents() override {
         MemoryView::processEvents();
@@ -29,7 +34,7 @@ public:
             setGeometry(caption, r);
         }
     }
-    std::vector<std::pair<Control, int>> lateWidths;
+    std::vector<std::pair<ui::Control, int>> lateWidths;
 };
 
 class HintsTest : public ::testing::Test {
@@ -51,13 +56,14 @@ protected:
     serial::PosixPortDriver driver;
     serial::SerialLink serialLink{driver};
     drive::DriveLink driveLink{serialLink};
-    MainForm form{view, driveLink, FormSettings{"https://support.selvane.example/setup", ""},
-                  [] { return std::vector<std::string>{}; }};
+    FormContext ctx{view, driveLink, FormSettings{"https://support.selvane.example/setup", ""}};
+    Hints hints{ctx};
+    WindowLayout layout{ctx};
 };
 
 struct EnterCase {
     const char* button;
-    void (MainForm::*enter)();
+    void (Hints::*enter)();
     C caption;
     const char* text;
     int x;  // button x + button width / 2 - caption width / 2 + shift, at the drawn sizes
@@ -65,27 +71,26 @@ struct EnterCase {
 
 TEST_F(HintsTest, EnteringAButtonShowsItsCaptionCentredUntilTheTimerTicks) {
     const EnterCase cases[] = {
-        {"Button_setup", &MainForm::Button_setupMouseEnter, C::Label_setup, "Setup",
+        {"Button_setup", &Hints::Button_setupMouseEnter, C::Label_setup, "Setup",
          527 + 20 - 35 - 5},
-        {"Button_Fw", &MainForm::Button_FwMouseEnter, C::Label_Fw, "Firmware", 457 + 20 - 35 - 5},
-        {"Button_schedule", &MainForm::Button_scheduleMouseEnter, C::Label_sched, "Schedule",
+        {"Button_Fw", &Hints::Button_FwMouseEnter, C::Label_Fw, "Firmware", 457 + 20 - 35 - 5},
+        {"Button_schedule", &Hints::Button_scheduleMouseEnter, C::Label_sched, "Schedule",
          597 + 20 - 35 - 5},
-        {"Button_details", &MainForm::Button_detailsMouseEnter, C::Label_info, "Status && Info ",
-         235},
-        {"Button_reset", &MainForm::Button_resetMouseEnter, C::Label_reset, "Reset", 335},
+        {"Button_details", &Hints::Button_detailsMouseEnter, C::Label_info, "Status && Info ", 235},
+        {"Button_reset", &Hints::Button_resetMouseEnter, C::Label_reset, "Reset", 335},
         // No leave handler: only the tick takes this caption away.
-        {"Button_reset1", &MainForm::Button_reset1MouseEnter, C::Label_reset1, "Reset1", 566},
+        {"Button_reset1", &Hints::Button_reset1MouseEnter, C::Label_reset1, "Reset1", 566},
     };
     for (const EnterCase& c : cases) {
         SCOPED_TRACE(c.button);
         view.setGeometry(c.caption, {-100, 0, controlInfo(c.caption).design.width, 20});
-        (form.*c.enter)();
+        (hints.*c.enter)();
         EXPECT_EQ(shownCaptions(), std::vector<C>{c.caption});
         EXPECT_EQ(view.text(c.caption), c.text);
         EXPECT_EQ(view.geometry(c.caption).x, c.x);
         EXPECT_TRUE(view.timerEnabled(TimerId::Timer_Hint));
 
-        form.Timer_HintTimer();
+        hints.Timer_HintTimer();
         EXPECT_TRUE(shownCaptions().empty());
         EXPECT_FALSE(view.timerEnabled(TimerId::Timer_Hint));
     }
@@ -95,47 +100,47 @@ TEST_F(HintsTest, CaptionIsCentredWithTheWidthItHasOnceShown) {
     // "Setup" grows to 91 px when shown: 527 + 20 - 45.5 - 5 = 496.5, which
     // truncates to 496.
     view.lateWidths = {{C::Label_setup, 91}};
-    form.Button_setupMouseEnter();
+    hints.Button_setupMouseEnter();
     EXPECT_EQ(view.geometry(C::Label_setup).x, 496);
     EXPECT_EQ(view.geometry(C::Label_setup).width, 91);
 }
 
 TEST_F(HintsTest, HintsFollowTheirButtonsAfterAResize) {
     view.setClientSize(1024, 768);
-    form.FormResize();
-    form.Button_setupMouseEnter();  // Button_setup at 1024 - 42 - 240
+    layout.FormResize();
+    hints.Button_setupMouseEnter();  // Button_setup at 1024 - 42 - 240
     EXPECT_EQ(view.geometry(C::Label_setup).x, 742 + 20 - 35 - 5);
-    form.Button_detailsMouseEnter();  // status box 557 wide: Button_details at 357
+    hints.Button_detailsMouseEnter();  // status box 557 wide: Button_details at 357
     EXPECT_EQ(view.geometry(C::Label_info).x, 357);
 }
 
 TEST_F(HintsTest, LeavingAButtonHidesEveryCaptionAtOnce) {
-    const std::pair<const char*, void (MainForm::*)()> leaves[] = {
-        {"Button_reset", &MainForm::Button_resetMouseLeave},
-        {"Button_details", &MainForm::Button_detailsMouseLeave},
-        {"Button_Fw", &MainForm::Button_FwMouseLeave},
-        {"Button_setup", &MainForm::Button_setupMouseLeave},
-        {"Button_schedule", &MainForm::Button_scheduleMouseLeave},
+    const std::pair<const char*, void (Hints::*)()> leaves[] = {
+        {"Button_reset", &Hints::Button_resetMouseLeave},
+        {"Button_details", &Hints::Button_detailsMouseLeave},
+        {"Button_Fw", &Hints::Button_FwMouseLeave},
+        {"Button_setup", &Hints::Button_setupMouseLeave},
+        {"Button_schedule", &Hints::Button_scheduleMouseLeave},
     };
     for (auto [button, leave] : leaves) {
         SCOPED_TRACE(button);
         showAllCaptions();
-        (form.*leave)();
+        (hints.*leave)();
         EXPECT_TRUE(shownCaptions().empty());
         EXPECT_FALSE(view.timerEnabled(TimerId::Timer_Hint));
     }
 }
 
 TEST_F(HintsTest, LogoGrowsUnderThePointerAndOpensTheConfiguredSite) {
-    form.EvidenziaLink();
+    hints.EvidenziaLink();
     EXPECT_DOUBLE_EQ(view.scale(C::Image_logo), 1.1);
-    form.NormalizzaLink();
+    hints.NormalizzaLink();
     EXPECT_DOUBLE_EQ(view.scale(C::Image_logo), 1.0);
 
     EXPECT_TRUE(view.openedUrls.empty());
-    form.ApriSitoSelvane();
+    hints.ApriSitoSelvane();
     EXPECT_EQ(view.openedUrls, std::vector<std::string>{"https://support.selvane.example/setup"});
 }
 
 }  // namespace
-}  // namespace selvane::ui
+}  // namespace selvane::form

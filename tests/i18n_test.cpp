@@ -69,6 +69,68 @@ TEST(LanguageTexts, ItalianThenEnglishSetEveryRow) {
     }
 }
 
+// Every status and alarm label of the main and details pages, with the
+// labels that repeat them, in both languages: the words of the drive's
+// documentation, typed here and not taken from the text table.
+TEST(LanguageTexts, EveryStatusAndAlarmLabelInBothLanguages) {
+    // clang-format off
+    const Expected labels[] = {
+        {Control::Label_status,      "STATUS",                  "STATO"},
+        {Control::Label_statDetails, "STATUS",                  "STATO"},
+        {Control::Label_alarms,      "ALARMS",                  "ALLARMI"},
+        {Control::Label1,            "Target not valid",        "Target non valido"},
+        {Control::Label2,            "Axis in position",        "Asse in posizione"},
+        {Control::Label3,            "Axis running",            "Asse in movimento"},
+        {Control::Label4,            "Alarm occurred",          "Allarme in corso"},
+        {Control::Label5,            "SW Limit switch +",       "Finecorsa SW+"},
+        {Control::Label6,            "SW Limit switch -",       "Finecorsa SW-"},
+        {Control::Label7,            "Invalid parameters",      "Dati macchina non validi"},
+        {Control::Label8,            "Flash memory error",      "Errore memoria flash"},
+        {Control::Label9,            "Following error",         "Errore di inseguimento"},
+        {Control::Label10,           "Axis not syncronized",    "Asse non sincronizzato"},
+        {Control::Label11,           "Target not valid",        "Target non valido"},
+        {Control::Label12,           "Emergency",               "Emergenza"},
+        {Control::Label13,           "Overcurrent",             "Sovracorrente"},
+        {Control::Label14,           "Electr. Overtemp.",       "Sovratemp. elettron."},
+        {Control::Label15,           "Under voltage",           "Sottotensione"},
+        {Control::Label16,           "Watch dog",               "Watch dog"},
+        {Control::Label17,           "Axis in position",        "Asse in posizione"},
+        {Control::Label18,           "Axis enable",             "Asse abilitato"},
+        {Control::Label19,           "SW Limit switch +",       "Finecorsa SW+"},
+        {Control::Label20,           "SW Limit switch -",       "Finecorsa SW-"},
+        {Control::Label21,           "Alarm occurred",          "Allarme in corso"},
+        {Control::Label22,           "Axis running",            "Asse in movimento"},
+        {Control::Label23,           "Executing a command",     "Comando in corso"},
+        {Control::Label24,           "Target position reached", "Target raggiunto"},
+        {Control::Label25,           "Button 1 Jog +",          "Pulsante 1 Jog +"},
+        {Control::Label26,           "Button 1 Jog -",          "Pulsante 1 Jog -"},
+        {Control::Label27,           "Preset error",            "Errore preset"},
+        {Control::Label28,           "DAC saturation",          "Saturazione DAC"},
+        {Control::Label29,           "INPUT 1",                 "INPUT 1"},
+        {Control::Label30,           "INPUT 2",                 "INPUT 2"},
+        {Control::Label31,           "INPUT 3",                 "INPUT 3"},
+        {Control::Label39,           "over voltage",            "Sovratensione"},
+        {Control::Label40,           "Motor Overtemp.",         "Sovratemp. motore"},
+        {Control::Label41,           "Count error",             "Errore conteggio"},
+        {Control::Label42,           "Hall sequence",           "Sequenza Hall"},
+        {Control::Label_reset,       "Alarm reset",             "Reset allarmi"},
+        {Control::Label_reset1,      "Alarm reset",             "Reset allarmi"},
+        {Control::Label_watchdog,    "Watch dog",               "Watch dog"},
+        {Control::Label_limit1,      "SW Limit switch +",       "Finecorsa SW+"},
+        {Control::Label_limit0,      "SW Limit switch -",       "Finecorsa SW-"},
+    };
+    // clang-format on
+    MemoryView view;
+    for (Language language : {Language::Italian, Language::English, Language::Italian}) {
+        const bool italian = language == Language::Italian;
+        applyTextTable(view, language);
+        applyCopies(view);
+        for (const Expected& e : labels)
+            EXPECT_EQ(view.text(e.control), italian ? e.italian : e.english)
+                << ui::controlInfo(e.control).name << (italian ? " (Italian)" : " (English)");
+    }
+}
+
 TEST(LanguageTexts, EachControlIsSetByOneRuleOnly) {
     // A control in two of the tables would have its text silently overwritten by the later step.
     std::set<Control> seen;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "form_fixture.h"
+#include "modbus/transaction.h"
 
 namespace selvane::drive {
 namespace {
@@ -21,15 +22,16 @@ TEST(IdentityWord, Layout1Words) {
         const char* hw;
     };
     const Case cases[] = {
-        // class 3, interface 2, brake, gear code 0, hardware 5: the ratio stays
-        {0x3285, 1, 0, "MOD-C", "CANOpen", -1, 99, "5"},
+        // class 3, interface 2, brake, gear code 0, hardware 5: a gear the
+        // model is not built with, so no ratio
+        {0x3285, 1, 0, "MOD-C", "CANOpen", -1, -1, "5"},
         {0x1000, 4, 1, "MOD-G", "ModBus RTU", 0, 1, "0"},
         {0x2400, 4, 2, "MOD-G", "EtherCAT", 0, 1, "0"},
-        {0x3032, 1, 0, "MOD-B", "ModBus RTU", 2, 48, "2"},  // gear code 3
-        {0x3042, 1, 0, "MOD-B", "ModBus RTU", 3, 92, "2"},  // gear code 4
-        {0x3052, 1, 0, "MOD-B", "ModBus RTU", 4, 99, "2"},  // code 5: not in the list
-        {0x0000, -1, 0, "", "ModBus RTU", 0, 1, "0"},       // class 0: no model
-        {0x4900, -1, 0, "", "", 0, 1, "0"},                 // class 4, interface 9
+        {0x3032, 1, 0, "MOD-B", "ModBus RTU", 2, 48, "2"},   // gear code 3
+        {0x3042, 1, 0, "MOD-B", "ModBus RTU", 3, 92, "2"},   // gear code 4
+        {0x3052, 1, 0, "MOD-B", "ModBus RTU", -1, -1, "2"},  // code 5: not in the list
+        {0x0000, -1, 0, "", "ModBus RTU", 0, 1, "0"},        // class 0: no model
+        {0x4900, -1, 0, "", "", 0, 1, "0"},                  // class 4, interface 9
         {0xF000, -1, 0, "", "ModBus RTU", 0, 1, "0"},
     };
     for (const Case& c : cases) {
@@ -111,43 +113,163 @@ protected:
         f.drive.nodeId = 1;
         return identifyDrive(f.drive, id, observer);
     }
+    // Records what identification shows, and whether it did so while it
+    // held the link (the pages must be adapted only once it is free).
     struct Observer : IdentifyObserver {
+        explicit Observer(serial::LinkFlags& l) : flags(l) {}
         void showGearRatio(const std::string& t) override { gear = t; }
-        void profileApplied() override { ++applied; }
+        void profileApplied() override {
+            ++applied;
+            if (flags.linkBusy.load() != 0) ++appliedUnderTheLink;
+        }
+        serial::LinkFlags& flags;
         std::string gear;
         int applied = 0;
-    } observer;
+        int appliedUnderTheLink = 0;
+    };
     testing::FormFixture f;
+    Observer observer{f.link.flags()};
     DeviceIdentity id;
 };
 
-TEST_F(IdentifyOverTheLine, Layout0DriveWithAListedGearRatio) {
+// Layout-0 drives of every model, with their gear lists. The identification
+// word is read from input register 15 (function 4) after the layout-1 probe
+// of input 17 failed; a read of any other register decodes another drive.
+TEST(IdentifyLayout0, EveryModelNameGearAndVersion) {
+    struct Case {
+        uint16_t word;
+        uint16_t gear;
+        int32_t result;
+        int32_t model;
+        const char* line;       // the model line as shown
+        const char* interface;  // the interface line of the information text
+        const char* hw;
+        int32_t gearIndex;
+    };
+    const Case cases[] = {
+        {0x0108, 32, 0, 0, "Model       : MOD-A", "Interface   : ProfiBus", "8", 0},
+        {0x0089, 48, 0, 0, "Model       : MOD-A", "Interface   : ModBus RTU", "9", 2},
+        {0x0100, 47, 0, 0, "Model       : MOD-A", "Interface   : ProfiBus", "0", 1},
+        {0x120A, 12, 0, 1, "Model       : MOD-B", "Interface   : CANOpen", "10", 0},
+        {0x138B, 24, 0, 1, "Model       : MOD-C", "Interface   : PowerLINK", "11", 1},
+        {0x140D, 48, 0, 1, "Model       : MOD-B", "Interface   : EtherCAT", "13", 2},
+        {0x100C, 92, 0, 1, "Model       : MOD-B", "Interface   : ModBus RTU", "12", 3},
+        {0x250E, 40, 0, 2, "Model       : MOD-D", "Interface   : ModBus TCP", "14", 0},
+        {0x268F, 1, 0, 2, "Model       : MOD-E", "Interface   : EtherNet IP", "15", 0},
+        {0x3700, 47, 0, 3, "Model       : MOD-D", "Interface   : ProfiNet IRT", "0", 0},
+        {0x3081, 47, 0, 3, "Model       : MOD-F", "Interface   : ModBus RTU", "1", 0},
+        {0x4000, 47, 0, 4, "Model       : MOD-G", "Interface   : ModBus RTU", "0", 0},
+        {0x4080, 47, 0, 4, "Model       : MOD-G", "Interface   : ModBus RTU", "0", 0},
+        {0x5800, 47, 0, 5, "Model       : ", "Interface   : ", "0", 0},
+        // A ratio the model's list lacks: every read answered, yet no drive we know.
+        {0x0100, 40, gearRatioUnknown, 0, "Model       : MOD-A", "Interface   : ProfiBus", "0", -1},
+        {0x1100, 47, gearRatioUnknown, 1, "Model       : MOD-B", "Interface   : ProfiBus", "0", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.word << " gear " << std::dec << c.gear);
+        testing::FormFixture f;
+        sim::SimOptions o;
+        o.profile = 0;
+        o.idWord = c.word;
+        o.gearRatio = c.gear;
+        o.swVersion = 0x0A03;
+        f.startDrive(o);
+        f.link.active().name = f.sim->portPath();
+        ASSERT_EQ(f.link.openPort(serial::SerialLink::activePort), 0);
+        f.drive.nodeId = 1;
+        struct : IdentifyObserver {
+            void showGearRatio(const std::string& t) override { gear = t; }
+            std::string gear;
+        } observer;
+        DeviceIdentity id;
+        EXPECT_EQ(identifyDrive(f.drive, id, observer), c.result);
+        EXPECT_EQ(id.deviceProfile, 0);
+        EXPECT_EQ(id.modelIndex, c.model);
+        const InfoText info = buildInfoText(id, english);
+        EXPECT_EQ(info.modelLine, c.line);
+        EXPECT_NE(info.text.find(std::string(c.interface) + "\n"), std::string::npos) << info.text;
+        EXPECT_EQ(id.hwVersionText, c.hw);
+        EXPECT_EQ(id.swVersionText, "10.3");
+        EXPECT_EQ(id.gearRatio, c.gear);
+        EXPECT_EQ(id.gearIndex, c.gearIndex);
+        EXPECT_EQ(observer.gear, std::to_string(c.gear));
+        // The map holds layout 0 after a success and nothing after a failure.
+        EXPECT_EQ(f.drive.map[Reg::gearRatio],
+                  (c.result == 0 ? RegisterSlot{24, 1} : RegisterSlot{255, 0}));
+    }
+}
+
+TEST(IdentifyLayout1, ClassesGearCodesAndPower) {
+    struct Case {
+        uint16_t word;
+        int32_t result;
+        const char* text;  // the whole information text
+    };
+    const Case cases[] = {
+        {0x3032, 0,
+         "Model       : MOD-B\nGear ratio  : 48\nInterface   : ModBus RTU\nHW Version: 2\n"
+         "SW Version: 1.5\n\n\n\nInterf. Rev. V3.1.0.3"},
+        {0x3010, 0,
+         "Model       : MOD-B\nGear ratio  : 12\nInterface   : ModBus RTU\nHW Version: 0\n"
+         "SW Version: 1.5\n\n\n\nInterf. Rev. V3.1.0.3"},
+        {0x37A9, 0,
+         "Model       : MOD-C\nGear ratio  : 24\nInterface   : ProfiNet IRT\nHW Version: 9\n"
+         "SW Version: 1.5\n\n\n\nInterf. Rev. V3.1.0.3"},
+        {0x3F4F, 0,
+         "Model       : MOD-B\nGear ratio  : 92\nInterface   : \nHW Version: 15\n"
+         "SW Version: 1.5\n\n\n\nInterf. Rev. V3.1.0.3"},
+        {0x1000, 0,
+         "Model       : MOD-G 157W\n\n\nInterface   : ModBus RTU\nHW Version: 0\n"
+         "SW Version: 1.5\n\n\n\nInterf. Rev. V3.1.0.3"},
+        {0x2580, 0,
+         "Model       : MOD-G 250W\n\n\nInterface   : ModBus TCP\nHW Version: 0\n"
+         "SW Version: 1.5\n\n\n\nInterf. Rev. V3.1.0.3"},
+        {0x40F0, 0,
+         "Model       : \nGear ratio  : 1\nInterface   : ModBus RTU\nHW Version: 0\n"
+         "SW Version: 1.5\n\n\n\nInterf. Rev. V3.1.0.3"},
+        // The geared model with a gear code its list lacks (0, 5..7).
+        {0x3285, gearRatioUnknown,
+         "Model       : MOD-C\nGear ratio  : -1\nInterface   : CANOpen\nHW Version: 5\n"
+         "SW Version: 1.5\n\n\n\nInterf. Rev. V3.1.0.3"},
+        {0x3070, gearRatioUnknown,
+         "Model       : MOD-B\nGear ratio  : -1\nInterface   : ModBus RTU\nHW Version: 0\n"
+         "SW Version: 1.5\n\n\n\nInterf. Rev. V3.1.0.3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.word);
+        testing::FormFixture f;
+        sim::SimOptions o;
+        o.idWord = c.word;
+        f.startDrive(o);
+        f.link.active().name = f.sim->portPath();
+        ASSERT_EQ(f.link.openPort(serial::SerialLink::activePort), 0);
+        f.drive.nodeId = 1;
+        IdentifyObserver quiet;
+        DeviceIdentity id;
+        id.gearRatio = 47;  // the drive before: never kept
+        EXPECT_EQ(identifyDrive(f.drive, id, quiet), c.result);
+        EXPECT_EQ(id.deviceProfile, 1);
+        EXPECT_EQ(buildInfoText(id, english).text, c.text);
+        EXPECT_EQ(f.drive.map[Reg::current],
+                  (c.result == 0 ? RegisterSlot{11, 1} : RegisterSlot{255, 0}));
+    }
+}
+
+TEST_F(IdentifyOverTheLine, PagesAreAdaptedOnlyOnceTheLinkIsFree) {
     sim::SimOptions o;
     o.profile = 0;
     o.idWord = 0x0100;
     o.gearRatio = 47;
-    o.swVersion = 0x0A00;
     EXPECT_EQ(identifyWith(o), 0);
-    EXPECT_EQ(id.deviceProfile, 0);
-    EXPECT_EQ(id.modelIndex, 0);
-    EXPECT_EQ(id.gearIndex, 1);
-    EXPECT_EQ(id.gearRatio, 47);
-    EXPECT_EQ(id.swVersionText, "10.0");
-    EXPECT_EQ(observer.gear, "47");
     EXPECT_EQ(observer.applied, 1);
-    EXPECT_EQ(f.drive.map[Reg::gearRatio], (RegisterSlot{24, 1}));
+    EXPECT_EQ(observer.appliedUnderTheLink, 0);
     EXPECT_EQ(f.link.flags().linkBusy.load(), 0);
-}
 
-TEST_F(IdentifyOverTheLine, Layout0DriveWithAnUnknownGearRatioFails) {
-    sim::SimOptions o;
-    o.profile = 0;
-    o.idWord = 0x0100;
-    o.gearRatio = 40;
-    EXPECT_EQ(identifyWith(o), -1);
-    EXPECT_EQ(id.gearRatio, 40);
-    EXPECT_EQ(observer.gear, "40");
-    EXPECT_EQ(f.link.flags().linkBusy.load(), 0);
+    f.link.closePort(serial::SerialLink::activePort);
+    sim::SimOptions o1;
+    EXPECT_EQ(identifyWith(o1), 0);
+    EXPECT_EQ(observer.applied, 2);
+    EXPECT_EQ(observer.appliedUnderTheLink, 0);
 }
 
 TEST_F(IdentifyOverTheLine, Layout1DriveThenALayout0DriveMovesTheMap) {
@@ -170,9 +292,9 @@ TEST_F(IdentifyOverTheLine, Layout1DriveThenALayout0DriveMovesTheMap) {
     EXPECT_EQ(f.drive.map[Reg::gearRatio], (RegisterSlot{24, 1}));
 }
 
-TEST_F(IdentifyOverTheLine, SilentDriveResetsTheIdentityAndKeepsTheMap) {
+TEST_F(IdentifyOverTheLine, SilentDriveResetsTheIdentityAndLeavesTheMapAbsent) {
     sim::SimOptions o;
-    o.faults = static_cast<uint16_t>(sim::Fault::Silent);
+    o.faults = sim::faultBit(sim::Fault::Silent);
     id.modelIndex = 1;
     id.interfaceCode = 2;
     const int32_t result = identifyWith(o);
@@ -181,7 +303,20 @@ TEST_F(IdentifyOverTheLine, SilentDriveResetsTheIdentityAndKeepsTheMap) {
     EXPECT_EQ(id.interfaceCode, -1);
     EXPECT_EQ(id.idWord, 0xFFFF);
     EXPECT_EQ(observer.applied, 0);
-    EXPECT_EQ(f.drive.map[Reg::target], (RegisterSlot{0, 0}));
+    for (int i = 0; i < registerSlotCount; ++i) EXPECT_TRUE(f.drive.map.slot(i).absent()) << i;
+}
+
+// A drive identified once, then refusing: the map of the drive before is gone.
+TEST_F(IdentifyOverTheLine, AFailedIdentificationForgetsTheLayout) {
+    sim::SimOptions o;
+    ASSERT_EQ(identifyWith(o), 0);
+    ASSERT_EQ(f.drive.map[Reg::target], (RegisterSlot{43, 2}));
+    f.sim->setFaults(sim::faultBit(sim::Fault::Exception));
+    EXPECT_NE(identifyDrive(f.drive, id, observer), 0);
+    for (int i = 0; i < registerSlotCount; ++i) EXPECT_TRUE(f.drive.map.slot(i).absent()) << i;
+    int32_t value = 0;
+    EXPECT_EQ(f.drive.write(Reg::target, 5), modbus::REGISTER_NOT_AVAILABLE);
+    EXPECT_EQ(f.drive.read(Reg::position, value), modbus::REGISTER_NOT_AVAILABLE);
 }
 
 TEST(IdentifyClosedPort, ReturnsMinusOneAfterResetting) {
@@ -191,6 +326,22 @@ TEST(IdentifyClosedPort, ReturnsMinusOneAfterResetting) {
     IdentifyObserver none;
     EXPECT_EQ(identifyDrive(f.drive, id, none), portNotOpen);
     EXPECT_EQ(id.modelIndex, -1);
+    EXPECT_TRUE(f.drive.map[Reg::target].absent());
+}
+
+// Identification asked for by a thread that already holds the link (lower on
+// its own stack) gives up at once and changes nothing.
+TEST_F(IdentifyOverTheLine, AThreadHoldingTheLinkGetsNoIdentification) {
+    sim::SimOptions o;
+    ASSERT_EQ(identifyWith(o), 0);
+    const int answered = f.sim->requestsAnswered();
+    const serial::LinkGuard held = f.drive.acquire();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(identifyDrive(f.drive, id, observer), linkUnavailable);
+    EXPECT_EQ(id.modelIndex, 1);
+    EXPECT_EQ(f.drive.map[Reg::target], (RegisterSlot{43, 2}));
+    EXPECT_EQ(f.sim->requestsAnswered(), answered);
+    EXPECT_EQ(observer.applied, 1);
 }
 
 }  // namespace

@@ -8,20 +8,24 @@
 #include <vector>
 
 #include "drive/drive_link.h"
-#include "form/main_form.h"
+#include "form/window_layout.h"
 #include "serial/posix_port_driver.h"
 #include "serial/serial_link.h"
 #include "ui/memory_view.h"
 
-namespace selvane::ui {
+namespace selvane::form {
 namespace {
 
-using C = Control;
+using C = ui::Control;
+using ui::controlCount;
+using ui::controlInfo;
+using ui::Rect;
+using ui::TimerId;
 
 // Counts the controls moved while the polling timer runs: none may be.
-class TimerWatchingView : public MemoryView {
+class TimerWatchingView : public ui::MemoryView {
 public:
-    void setGeometry(Control c, const Rect& r) override {
+    void setGeometry(ui::Control c, const Rect& r) override {
         if (timerEnabled(TimerId::Timer1)) ++movedWhilePolling;
         MemoryView::setGeometry(c, r);
     }
@@ -32,7 +36,7 @@ class LayoutTest : public ::testing::Test {
 protected:
     void resize(int width, int height) {
         view.setClientSize(width, height);
-        form.FormResize();
+        layout.FormResize();
     }
 
     std::vector<Rect> geometries() const {
@@ -45,7 +49,8 @@ protected:
     serial::PosixPortDriver driver;
     serial::SerialLink serialLink{driver};
     drive::DriveLink driveLink{serialLink};
-    MainForm form{view, driveLink, FormSettings{}, [] { return std::vector<std::string>{}; }};
+    FormContext ctx{view, driveLink, {}};
+    WindowLayout layout{ctx};
 };
 
 std::string nameOf(int i) { return controlInfo(static_cast<C>(i)).name; }
@@ -78,12 +83,23 @@ TEST_F(LayoutTest, MetricsFollowTheClientSize) {
           .gridLabelY = {40, 158, 276, 394, 512}, .gridFieldY = {88, 206, 324, 442, 560},
           .mainLabelY = {42, 187, 335, 453, 571}, .mainFieldY = {66, 211, 359, 477, 595},
           .statusHeight = 268}},
+        // Not a multiple of 16 (nor of 24, 3 or 8): every truncation shows.
+        // w = 1001: 1001/24 = 41, 1001/3 = 333, 2002/3 = 667, 1001/16 = 62,
+        // 1001/4 = 250, (250/4)*5 = 310. h = 517: P = 457, P/18 = 25, P/8 = 57,
+        // P/24 = 19, P/12 = 38, r*P/6 = 0, 76, 152, 228, 304.
+        {1001, 517,
+         {.windowWidth = 1001, .windowHeight = 517, .layoutWidth = 1001, .margin = 41, .col1 = 374,
+          .col2 = 708, .comColumn = 124, .jogColumn = 562, .statusX = 415, .statusWidth = 545,
+          .fieldWidth = 250, .valueWidth = 310, .pageTop = 60, .pageHeight = 457,
+          .gridLabelY = {26, 102, 178, 254, 330}, .gridFieldY = {57, 133, 209, 285, 361},
+          .mainLabelY = {28, 121, 216, 292, 368}, .mainFieldY = {52, 145, 240, 316, 392},
+          .statusHeight = 184}},
     };
     // clang-format on
     for (const MetricsCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         resize(c.width, c.height);
-        const LayoutMetrics& m = form.metrics;
+        const LayoutMetrics& m = layout.metrics();
         const LayoutMetrics& e = c.expected;
         EXPECT_EQ(m.windowWidth, e.windowWidth);
         EXPECT_EQ(m.windowHeight, e.windowHeight);
@@ -226,10 +242,10 @@ TEST_F(LayoutTest, LargerWindowMovesEachAreaByItsOwnRule) {
 TEST_F(LayoutTest, MotorTemperatureTakesTheRowWhenTheOtherFieldIsHidden) {
     resize(1024, 768);
     view.setVisible(C::Edit_TempElt, false);
-    form.layoutWindow();
+    layout.layoutWindow();
     EXPECT_EQ(view.geometry(C::Edit_TempMot).width, 320);
     view.setVisible(C::Edit_TempElt, true);
-    form.layoutWindow();
+    layout.layoutWindow();
     EXPECT_EQ(view.geometry(C::Edit_TempMot).width, 159);
 }
 
@@ -238,8 +254,8 @@ TEST_F(LayoutTest, NarrowWindowKeepsTheColumnsOfTheLastWideOne) {
     const std::vector<Rect> wide = geometries();
 
     resize(700, 600);
-    EXPECT_EQ(form.metrics.margin, 42);
-    EXPECT_EQ(form.metrics.pageHeight, 540);
+    EXPECT_EQ(layout.metrics().margin, 42);
+    EXPECT_EQ(layout.metrics().pageHeight, 540);
     const std::vector<Rect> narrow = geometries();
     for (int i = 0; i < controlCount; ++i) {
         const auto at = static_cast<std::size_t>(i);
@@ -253,7 +269,7 @@ TEST_F(LayoutTest, NarrowWindowKeepsTheColumnsOfTheLastWideOne) {
             EXPECT_EQ(narrow[at].width, wide[at].width) << nameOf(i);
         }
     }
-    const int pitch = form.metrics.gridFieldY[1] - form.metrics.gridFieldY[0];
+    const int pitch = layout.metrics().gridFieldY[1] - layout.metrics().gridFieldY[0];
     EXPECT_EQ(pitch, 90);
     EXPECT_EQ(view.geometry(C::Button_schedStop).x, 42 + pitch);
     // Only the schedule's progress bar is sized from the window itself.
@@ -266,14 +282,14 @@ TEST_F(LayoutTest, NarrowWindowKeepsTheColumnsOfTheLastWideOne) {
     // Smaller than the design size both ways: nothing is laid out at all.
     resize(640, 400);
     EXPECT_EQ(geometries(), narrow);
-    EXPECT_EQ(form.metrics.pageHeight, 540);
+    EXPECT_EQ(layout.metrics().pageHeight, 540);
 }
 
 TEST_F(LayoutTest, ShortButWideWindowKeepsTheRowsWhileTheFirmwarePageFollowsTheHeight) {
     resize(1024, 768);
     resize(1100, 400);
-    EXPECT_EQ(form.metrics.margin, 1100 / 24);
-    EXPECT_EQ(form.metrics.pageHeight, 708);
+    EXPECT_EQ(layout.metrics().margin, 1100 / 24);
+    EXPECT_EQ(layout.metrics().pageHeight, 708);
     EXPECT_EQ(view.geometry(C::Panel_schedule), (Rect{0, 60, 1100, 708}));
     EXPECT_EQ(view.geometry(C::Switch_schedLoop).y, 560);
     // The firmware rows are tenths of the window height itself: u = 40.
@@ -284,11 +300,11 @@ TEST_F(LayoutTest, ShortButWideWindowKeepsTheRowsWhileTheFirmwarePageFollowsTheH
 TEST_F(LayoutTest, LayingOutAgainMovesNothing) {
     for (int count : {1, 4}) {
         SCOPED_TRACE("steps " + std::to_string(count));
-        form.scheduleStepCount = count;
+        ctx.scheduleStepCount = count;
         resize(1024, 768);
         const std::vector<Rect> first = geometries();
-        form.layoutWindow();
-        form.FormResize();
+        layout.layoutWindow();
+        layout.FormResize();
         const std::vector<Rect> again = geometries();
         for (int i = 0; i < controlCount; ++i) {
             const auto at = static_cast<std::size_t>(i);
@@ -325,8 +341,8 @@ TEST_F(LayoutTest, ScheduleButtonsTakeTheSlotAfterTheLastStep) {
     // clang-format on
     for (const StepButtonsCase& c : cases) {
         SCOPED_TRACE("steps " + std::to_string(c.steps));
-        form.scheduleStepCount = c.steps;
-        form.PlaceScheduleButtons();
+        ctx.scheduleStepCount = c.steps;
+        layout.PlaceScheduleButtons();
         EXPECT_EQ(view.visible(C::Button_removeSchedule), c.removeShown);
         EXPECT_EQ(view.visible(C::Button_addSchedule), c.addShown);
         if (c.removeShown) {
@@ -347,19 +363,19 @@ TEST_F(LayoutTest, StepPlacementLeavesStepsAndMarksAsTheyAreShown) {
     resize(800, 480);
     view.setVisible(C::Edit_schedTarg6, true);
     view.setVisible(C::Circle34, true);
-    form.scheduleStepCount = 2;
-    form.PlaceScheduleButtons();
+    ctx.scheduleStepCount = 2;
+    layout.PlaceScheduleButtons();
     EXPECT_TRUE(view.visible(C::Edit_schedTarg6));
     EXPECT_TRUE(view.visible(C::Circle34));
     EXPECT_FALSE(view.visible(C::Edit_schedTarg3));
 
     for (C mark : {C::Circle32, C::Circle33, C::Circle35, C::Circle36, C::Circle37})
         view.setVisible(mark, true);
-    view.setFill(C::Circle33, colour::red);
-    form.HideStepMarks();
+    view.setFill(C::Circle33, ui::colour::red);
+    layout.HideStepMarks();
     for (C mark : {C::Circle32, C::Circle33, C::Circle34, C::Circle35, C::Circle36, C::Circle37})
         EXPECT_FALSE(view.visible(mark)) << controlInfo(mark).name;
-    EXPECT_EQ(view.fill(C::Circle33), colour::red);  // a hidden mark keeps its colour
+    EXPECT_EQ(view.fill(C::Circle33), ui::colour::red);  // a hidden mark keeps its colour
 }
 
 struct TimerCase {
@@ -380,15 +396,15 @@ TEST_F(LayoutTest, ResizePausesThePollingAndRestartsItFromTheFirstSlot) {
     for (const TimerCase& c : cases) {
         SCOPED_TRACE(c.what);
         view.setTimerEnabled(TimerId::Timer1, c.polling);
-        form.poll.pollSlot = 3;
+        ctx.poll.pollSlot = 3;
         view.movedWhilePolling = 0;
         resize(c.width, c.height);
         EXPECT_EQ(view.timerEnabled(TimerId::Timer1), c.pollingAfter);
-        EXPECT_EQ(form.poll.pollSlot, c.slotAfter);
+        EXPECT_EQ(ctx.poll.pollSlot, c.slotAfter);
         EXPECT_EQ(view.movedWhilePolling, 0);
         resize(800, 480);  // the next case starts from a different size
     }
 }
 
 }  // namespace
-}  // namespace selvane::ui
+}  // namespace selvane::form

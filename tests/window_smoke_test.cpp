@@ -11,18 +11,25 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/program.h"
 #include "app/style.h"
 #include "app/tform1.h"
+#include "app/widgets.h"
 #include "drive/identity.h"
 #include "form/main_form.h"
+#include "i18n/texts.h"
 #include "sim/simulated_drive.h"
 #include "ui/memory_view.h"
 
@@ -43,7 +50,7 @@ protected:
     void SetUp() override {
         std::string error;
         ASSERT_TRUE(drive_.start(&error)) << error;
-        ui::FormSettings settings;
+        form::FormSettings settings;
         settings.pinnedPort = drive_.portPath();
         window_ = std::make_unique<TForm1>(connection_.link, settings, noPorts, english);
     }
@@ -82,7 +89,7 @@ TEST_F(WindowTest, ConnectButtonReachesTheMainPageWithTheModelLine) {
     EXPECT_THAT(info->text().toStdString(), StartsWith("Model"));
     EXPECT_THAT(info->text().toStdString(), HasSubstr(model));
 
-    EXPECT_TRUE(window_->timerEnabled(ui::TimerId::Timer1));  // the polling runs
+    EXPECT_TRUE(window_->view().timerEnabled(ui::TimerId::Timer1));  // the polling runs
     EXPECT_THAT(window_->recordedErrors(), ::testing::IsEmpty());
 }
 
@@ -102,7 +109,7 @@ TEST_F(WindowTest, NodeIdFieldRefusesLettersAndAFourthDigit) {
 TEST_F(WindowTest, TypingFollowsTheRulesOfTheInMemoryView) {
     ui::MemoryView memory;
     DriveConnection unused;
-    ui::MainForm memoryForm(memory, unused.link, ui::FormSettings{}, noPorts);
+    form::MainForm memoryForm(memory, unused.link, form::FormSettings{}, noPorts);
     memoryForm.FormCreate(english);
 
     struct Case {
@@ -122,12 +129,12 @@ TEST_F(WindowTest, TypingFollowsTheRulesOfTheInMemoryView) {
     for (const Case& c : cases) {
         const char* name = ui::controlInfo(c.field).name;
         memory.setText(c.field, c.start);
-        window_->setText(c.field, c.start);
+        window_->view().setText(c.field, c.start);
         const std::string expected = memory.typeText(c.field, c.typed);
         auto* edit = static_cast<QLineEdit*>(window_->widget(c.field));
         QTest::keyClicks(edit, QString::fromLatin1(c.typed));
         EXPECT_EQ(edit->text().toStdString(), expected) << name << " typed " << c.typed;
-        EXPECT_EQ(window_->text(c.field), expected) << name;
+        EXPECT_EQ(window_->view().text(c.field), expected) << name;
     }
 }
 
@@ -135,7 +142,7 @@ TEST_F(WindowTest, TypingFollowsTheRulesOfTheInMemoryView) {
 // step against the in-memory view.
 TEST_F(WindowTest, SelectorKeepsTextAndIndexApartLikeTheInMemoryView) {
     ui::MemoryView memory;
-    ui::View& real = *window_;
+    ui::View& real = window_->view();
     const Control c = Control::ComboEdit_parityBit;
     for (ui::View* v : {static_cast<ui::View*>(&memory), &real}) {
         v->setItems(c, {"NO PARITY", "ODD", "EVEN"});
@@ -181,12 +188,12 @@ TEST_F(WindowTest, SelectorKeepsTextAndIndexApartLikeTheInMemoryView) {
 TEST_F(WindowTest, StartUpLeavesTheWidgetsAsTheInMemoryView) {
     ui::MemoryView memory;
     DriveConnection unused;
-    ui::FormSettings settings;
+    form::FormSettings settings;
     settings.pinnedPort = drive_.portPath();
-    ui::MainForm memoryForm(memory, unused.link, settings, noPorts);
+    form::MainForm memoryForm(memory, unused.link, settings, noPorts);
     memoryForm.FormCreate(english);
 
-    const ui::View& real = *window_;
+    const ui::View& real = window_->view();
     EXPECT_EQ(real.clientWidth(), memory.clientWidth());
     EXPECT_EQ(real.clientHeight(), memory.clientHeight());
     for (int i = 0; i < ui::controlCount; ++i) {
@@ -211,9 +218,103 @@ TEST_F(WindowTest, StartUpLeavesTheWidgetsAsTheInMemoryView) {
     }
 }
 
+// Every text that a label, a text button or a selector can show, in either
+// language, fits in the control as the window lays it out at its smallest
+// (design) size: nothing is cut off.
+TEST_F(WindowTest, EveryTextFitsItsControlInBothLanguages) {
+    window_->show();
+    ASSERT_TRUE(waitUntil([&] { return window_->width() == 800; }, 2s));
+
+    // The texts each control can show.
+    std::map<Control, std::set<std::string>> texts;
+    for (int i = 0; i < ui::controlCount; ++i) {
+        const auto c = static_cast<Control>(i);
+        if (ui::controlInfo(c).kind == ui::ControlKind::ComboEdit) {
+            for (const std::string& item : ui::designItems(c)) texts[c].insert(item);
+        } else {
+            texts[c].insert(ui::controlInfo(c).text);
+        }
+    }
+    std::map<Control, const i18n::Text*> rows;
+    for (const i18n::Text& t : i18n::textTable()) {
+        texts[t.control].insert({t.english, t.italian});
+        rows[t.control] = &t;
+    }
+    for (const i18n::Copy& copy : i18n::copyTable())
+        texts[copy.target].insert({rows.at(copy.source)->english, rows.at(copy.source)->italian});
+    for (const i18n::UnitCaption& u : i18n::unitCaptions())
+        texts[u.control].insert(
+            {u.revolutionsEnglish, u.revolutionsItalian, u.pulsesEnglish, u.pulsesItalian});
+    for (const i18n::SelectorCaption& sc : i18n::selectorCaptions())
+        texts[sc.selector].insert(
+            {sc.item1English, sc.item1Italian, sc.otherEnglish, sc.otherItalian});
+    for (const i18n::ItemList& list : i18n::itemLists())
+        texts[list.selector].insert(
+            {list.english[0], list.english[1], list.italian[0], list.italian[1]});
+    texts[Control::ComboEdit_COMPorts].insert({"SELECT COM", "NO COM AVAILABLE!"});
+    for (i18n::Language language : {i18n::Language::English, i18n::Language::Italian}) {
+        const char* label = i18n::infoLabels(language).model;
+        for (int model = 0; model <= 4; ++model)
+            for (bool brake : {false, true})
+                texts[Control::Text_infoShort].insert(label + drive::modelName(model, brake));
+    }
+
+    int checked = 0;
+    for (const auto& [c, shown] : texts) {
+        const char* name = ui::controlInfo(c).name;
+        QWidget* w = window_->widget(c);
+        w->ensurePolished();
+        const QFontMetrics metrics(w->font());
+        int room = -1;
+        int lines = 1;  // the height a wrapping label offers, in lines
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            room = label->contentsRect().width();
+            if (label->wordWrap()) lines = label->contentsRect().height() / metrics.lineSpacing();
+        } else if (qobject_cast<GlyphButton*>(w) != nullptr) {
+            continue;  // a round tool button shows a glyph, its text is a tooltip
+        } else if (auto* button = qobject_cast<QPushButton*>(w)) {
+            QStyleOptionButton option;
+            option.initFrom(button);
+            room = button->style()
+                       ->subElementRect(QStyle::SE_PushButtonContents, &option, button)
+                       .width();
+        } else if (auto* box = qobject_cast<QComboBox*>(w)) {
+            QStyleOptionComboBox option;
+            option.initFrom(box);
+            option.editable = true;
+            option.frame = true;
+            // The edit line keeps 2 px free on each side of its text.
+            room = box->style()
+                       ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField,
+                                        box)
+                       .width() -
+                   4;
+        } else {
+            continue;  // fields, indicators, pictures: no fixed text
+        }
+        for (const std::string& text : shown) {
+            const QString q =
+                QString::fromStdString(text).replace(QStringLiteral("&&"), QStringLiteral("&"));
+            if (lines > 1) {
+                // Wrapped at the label's width, within its height.
+                const QRect wrapped =
+                    metrics.boundingRect(QRect(0, 0, room, 1000), Qt::TextWordWrap, q);
+                EXPECT_LE(wrapped.width(), room) << name << " cuts \"" << text << "\"";
+                EXPECT_LE(wrapped.height(), lines * metrics.lineSpacing())
+                    << name << " cuts \"" << text << "\" (" << w->height() << " px high)";
+            } else {
+                EXPECT_LE(metrics.horizontalAdvance(q), room)
+                    << name << " cuts \"" << text << "\" (" << w->width() << " px wide)";
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 200);
+}
+
 TEST_F(WindowTest, PointerOverSetupButtonShowsItsCaptionUntilTheHintTimerEnds) {
     window_->show();
-    window_->run(&ui::MainForm::Button_enterCOMClick);
+    window_->run([this] { window_->form().connectionSearch().Button_enterCOMClick(); });
     QWidget* setup = find<QWidget>("Button_setup");
     QWidget* caption = find<QWidget>("Label_setup");
     ASSERT_TRUE(waitUntil([&] { return setup->isVisible(); }, 10s));

@@ -3,17 +3,19 @@
 // resize recomputes the grid and moves the controls by hand. Every division
 // is an integer division, truncating toward zero, so a given size always
 // lands on the same pixels.
+#include "form/window_layout.h"
+
 #include <algorithm>
 #include <array>
 #include <optional>
 #include <utility>
 
-#include "form/main_form.h"
-
-namespace selvane::ui {
+namespace selvane::form {
 namespace {
 
-using C = Control;
+using C = ui::Control;
+using ui::Rect;
+using ui::View;
 
 // Below this size the grid of that direction is not recomputed.
 constexpr int designWidth = 800;
@@ -350,23 +352,24 @@ void layoutFirmwarePage(Placer& p, const LayoutMetrics& m) {
 
 }  // namespace
 
-void MainForm::FormResize() {
+void WindowLayout::FormResize() {
     // No polling tick may write into fields while they move.
-    const bool polling = view.timerEnabled(TimerId::Timer1);
-    if (polling) view.setTimerEnabled(TimerId::Timer1, false);
+    ui::View& view = ctx_.view;
+    const bool polling = view.timerEnabled(ui::TimerId::Timer1);
+    if (polling) view.setTimerEnabled(ui::TimerId::Timer1, false);
 
-    metrics.windowWidth = view.clientWidth();
-    metrics.windowHeight = view.clientHeight();
+    metrics_.windowWidth = view.clientWidth();
+    metrics_.windowHeight = view.clientHeight();
     if (computeMetrics()) layoutWindow();
 
     if (polling) {
-        poll.pollSlot = 0;
-        view.setTimerEnabled(TimerId::Timer1, true);
+        ctx_.poll.pollSlot = 0;
+        view.setTimerEnabled(ui::TimerId::Timer1, true);
     }
 }
 
-bool MainForm::computeMetrics() {
-    LayoutMetrics& m = metrics;
+bool WindowLayout::computeMetrics() {
+    LayoutMetrics& m = metrics_;
     bool changed = false;
 
     // A direction below the design size keeps the grid of the last size that
@@ -405,16 +408,16 @@ bool MainForm::computeMetrics() {
     return changed;
 }
 
-void MainForm::layoutWindow() {
-    const LayoutMetrics& m = metrics;
-    Placer p(view);
+void WindowLayout::layoutWindow() {
+    const LayoutMetrics& m = metrics_;
+    Placer p(ctx_.view);
 
     for (int code = page::connection; code <= page::extendedSetup; ++code)
         p.set(pagePanel(code), 0, m.pageTop, m.layoutWidth, m.pageHeight);
 
     layoutHeader(p, m);
     layoutConnectionPage(p, m);
-    layoutMainPage(p, view, m);
+    layoutMainPage(p, ctx_.view, m);
     layoutParameterPages(p, m);
     layoutDetailsPage(p, m);
     layoutSchedulePage(p, m);
@@ -422,9 +425,9 @@ void MainForm::layoutWindow() {
     layoutFirmwarePage(p, m);
 }
 
-void MainForm::PlaceScheduleButtons() {
-    const LayoutMetrics& m = metrics;
-    Placer p(view);
+void WindowLayout::PlaceScheduleButtons() {
+    const LayoutMetrics& m = metrics_;
+    Placer p(ctx_.view);
     const int fw = m.fieldWidth;
     const auto& labelY = m.gridLabelY;
     const auto& fieldY = m.gridFieldY;
@@ -445,7 +448,7 @@ void MainForm::PlaceScheduleButtons() {
     // The add/remove pair and the Start/Stop pair take the slot of the first
     // step not shown. The editor counts 1..5 steps (six only come from a file,
     // which leaves the count alone), so the count is held to that range here.
-    const int n = std::clamp(static_cast<int>(scheduleStepCount), 1, 5);
+    const int n = std::clamp(static_cast<int>(ctx_.scheduleStepCount), 1, 5);
     const int pitch = fieldY[1] - fieldY[0];
     const int x = gridColumn(m, n / 2);
     const std::size_t f = (n % 2 == 0) ? 0 : 2;
@@ -460,12 +463,12 @@ void MainForm::PlaceScheduleButtons() {
         p.move(C::Button_removeSchedule, x, fieldY[f] - 8);
         p.move(C::Button_addSchedule, x + pitch, fieldY[f] - 8);
     }
-    view.setVisible(C::Button_removeSchedule, n > 1);
-    view.setVisible(C::Button_addSchedule, n < 5);
+    ctx_.view.setVisible(C::Button_removeSchedule, n > 1);
+    ctx_.view.setVisible(C::Button_addSchedule, n < 5);
 }
 
-void MainForm::HideStepMarks() {
-    for (const ScheduleStep& step : scheduleSteps) view.setVisible(step.mark, false);
+void WindowLayout::HideStepMarks() {
+    for (const ScheduleStep& step : scheduleSteps) ctx_.view.setVisible(step.mark, false);
 }
 
-}  // namespace selvane::ui
+}  // namespace selvane::form

@@ -1,0 +1,24 @@
+#pragma once
+// How each control looks beyond its design properties: the glyph a round tool
+// button shows, the style role the style sheet selects on, the alignment of a
+// label's text (and whether it may wrap), the picture of an image. One table
+// keyed by control.
+#include <Qt>
+
+#include "app/widgets.h"
+#include "ui/control.h"
+
+namespace selvane::app {
+
+struct Presentation {
+    Glyph glyph = Glyph::None;
+    const char* role = "";
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    PictureWidget::Picture picture = PictureWidget::Picture::Logo;
+    // A label whose text may take a second line where one is too short.
+    bool wordWrap = false;
+};
+
+const Presentation& presentationOf(ui::Control c);
+
+}  // namespace selvane::app

@@ -1,0 +1,312 @@
+#include "app/widget_view.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QStyle>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+#include "app/widgets.h"
+
+namespace selvane::app {
+namespace {
+
+using ui::Control;
+using ui::ControlKind;
+using C = Control;
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// Texts of the window's design follow the old convention that "&&" stands
+// for one ampersand; a label shows the ampersand, the logic keeps the text.
+QString shownText(const std::string& s) {
+    return qs(s).replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
+
+KeystrokeValidator* validatorOf(QWidget* edit) {
+    return edit->findChild<KeystrokeValidator*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void restyle(QWidget* w) {
+    w->style()->unpolish(w);
+    w->style()->polish(w);
+    w->update();
+}
+
+QTimer* makeTimer(QObject* parent) {
+    auto* t = new QTimer(parent);
+    t->setTimerType(Qt::PreciseTimer);
+    t->setInterval(1000);  // the toolkit's default until the logic sets its own
+    return t;
+}
+
+}  // namespace
+
+void runGuarded(ui::View& view, const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        view.showError(e.what());
+    } catch (...) {
+        view.showError("");
+    }
+}
+
+WidgetView::WidgetView(QWidget& window) : window_(window) {
+    nonModalErrors_ = qEnvironmentVariableIntValue("SELVANE_NONMODAL_ERRORS") != 0;
+    for (auto& t : timers_) t = makeTimer(&window_);
+}
+
+QComboBox* WidgetView::combo(Control c) const {
+    return ui::controlInfo(c).kind == ControlKind::ComboEdit ? static_cast<QComboBox*>(widget(c))
+                                                             : nullptr;
+}
+
+std::string WidgetView::text(Control c) const {
+    switch (ui::controlInfo(c).kind) {
+        case ControlKind::Form: return window_.windowTitle().toStdString();
+        case ControlKind::Edit: return static_cast<QLineEdit*>(widget(c))->text().toStdString();
+        case ControlKind::ComboEdit: return combo(c)->currentText().toStdString();
+        default: return kept_[index(c)].text;
+    }
+}
+
+void WidgetView::setText(Control c, const std::string& text) {
+    kept_[index(c)].text = text;
+    QWidget* w = widget(c);
+    switch (ui::controlInfo(c).kind) {
+        case ControlKind::Form: window_.setWindowTitle(qs(text)); break;
+        case ControlKind::Edit: {
+            auto* edit = static_cast<QLineEdit*>(w);
+            const QString shown = qs(text);
+            validatorOf(edit)->programText(shown);
+            const QSignalBlocker block(edit);
+            edit->setText(shown);
+            break;
+        }
+        case ControlKind::ComboEdit: {
+            const QSignalBlocker block(w);
+            combo(c)->setEditText(qs(text));
+            break;
+        }
+        case ControlKind::Label:
+        case ControlKind::Text: static_cast<QLabel*>(w)->setText(shownText(text)); break;
+        case ControlKind::Button:
+            if (auto* glyph = qobject_cast<GlyphButton*>(w)) {
+                glyph->setCaption(qs(text));
+            } else {
+                static_cast<QPushButton*>(w)->setText(qs(text));
+            }
+            break;
+        default: break;  // kept only: the widget shows no text
+    }
+}
+
+bool WidgetView::visible(Control c) const {
+    if (c == C::Form1) return formVisible_;
+    return !widget(c)->isHidden();
+}
+
+void WidgetView::setVisible(Control c, bool shown) {
+    if (c == C::Form1) {
+        formVisible_ = shown;
+        window_.setVisible(shown);
+        return;
+    }
+    widget(c)->setVisible(shown);
+}
+
+bool WidgetView::enabled(Control c) const {
+    // The control's own setting, whatever its parents are.
+    return !widget(c)->testAttribute(Qt::WA_ForceDisabled);
+}
+
+void WidgetView::setEnabled(Control c, bool on) { widget(c)->setEnabled(on); }
+
+void WidgetView::setReadOnly(Control c, bool readOnly) {
+    kept_[index(c)].readOnly = readOnly;
+    if (ui::controlInfo(c).kind != ControlKind::Edit) return;
+    auto* edit = static_cast<QLineEdit*>(widget(c));
+    edit->setReadOnly(readOnly);
+    edit->setFocusPolicy(readOnly ? Qt::ClickFocus : Qt::StrongFocus);
+    restyle(edit);
+}
+
+void WidgetView::setMaxLength(Control c, int length) {
+    kept_[index(c)].maxLength = length;
+    if (ui::controlInfo(c).kind != ControlKind::Edit) return;
+    validatorOf(widget(c))->setMaxLength(length);
+}
+
+void WidgetView::setAcceptedChars(Control c, const std::string& chars) {
+    kept_[index(c)].accepted = chars;
+    if (ui::controlInfo(c).kind != ControlKind::Edit) return;
+    validatorOf(widget(c))->setAccepted(qs(chars));
+}
+
+uint32_t WidgetView::fill(Control c) const { return kept_[index(c)].fill; }
+
+void WidgetView::setFill(Control c, uint32_t argb) {
+    kept_[index(c)].fill = argb;
+    if (auto* circle = qobject_cast<CircleWidget*>(widget(c))) circle->setFill(argb);
+}
+
+int WidgetView::itemIndex(Control c) const {
+    if (QComboBox* box = combo(c)) return box->currentIndex();
+    return kept_[index(c)].itemIndex;
+}
+
+void WidgetView::setItemIndex(Control c, int i) {
+    QComboBox* box = combo(c);
+    if (box == nullptr) {
+        Kept& k = kept_[index(c)];
+        if (i >= 0 && i < static_cast<int>(k.items.size())) {
+            k.itemIndex = i;
+            k.text = k.items[static_cast<std::size_t>(i)];
+        } else {
+            k.itemIndex = -1;
+        }
+        return;
+    }
+    const QSignalBlocker block(box);
+    if (i >= 0 && i < box->count()) {
+        box->setCurrentIndex(i);
+        box->setEditText(box->itemText(i));  // also when the index was i already
+    } else {
+        // No item selected; the shown text stays (the toolkit would clear it).
+        const QString shown = box->currentText();
+        box->setCurrentIndex(-1);
+        box->setEditText(shown);
+    }
+}
+
+std::vector<std::string> WidgetView::items(Control c) const {
+    QComboBox* box = combo(c);
+    if (box == nullptr) return kept_[index(c)].items;
+    std::vector<std::string> out;
+    out.reserve(static_cast<std::size_t>(box->count()));
+    for (int i = 0; i < box->count(); ++i) out.push_back(box->itemText(i).toStdString());
+    return out;
+}
+
+void WidgetView::setItems(Control c, const std::vector<std::string>& list) {
+    QComboBox* box = combo(c);
+    const int count = static_cast<int>(list.size());
+    if (box == nullptr) {
+        Kept& k = kept_[index(c)];
+        k.items = list;
+        if (k.itemIndex >= count) k.itemIndex = -1;
+        return;
+    }
+    const QSignalBlocker block(box);
+    const QString shown = box->currentText();
+    const int was = box->currentIndex();
+    QStringList texts;
+    texts.reserve(count);
+    for (const std::string& s : list) texts << qs(s);
+    box->clear();
+    box->addItems(texts);  // the toolkit selects item 0 of a list that was empty
+    box->setCurrentIndex(was < count ? was : -1);
+    box->setEditText(shown);
+}
+
+bool WidgetView::checked(Control c) const {
+    if (auto* sw = qobject_cast<SwitchButton*>(widget(c))) return sw->isChecked();
+    return kept_[index(c)].checked;
+}
+
+void WidgetView::setChecked(Control c, bool on) {
+    kept_[index(c)].checked = on;
+    if (auto* sw = qobject_cast<SwitchButton*>(widget(c))) {
+        const QSignalBlocker block(sw);
+        sw->setChecked(on);
+    }
+}
+
+int WidgetView::value(Control c) const {
+    if (auto* box = qobject_cast<QSpinBox*>(widget(c))) return box->value();
+    return kept_[index(c)].value;
+}
+
+void WidgetView::setValue(Control c, int v) {
+    kept_[index(c)].value = v;
+    QWidget* w = widget(c);
+    if (auto* bar = qobject_cast<QProgressBar*>(w)) {
+        bar->setValue(std::clamp(v, bar->minimum(), bar->maximum()));
+    } else if (auto* box = qobject_cast<QSpinBox*>(w)) {
+        const QSignalBlocker block(box);
+        box->setValue(v);
+    }
+}
+
+ui::Rect WidgetView::geometry(Control c) const {
+    const QRect g = widget(c)->geometry();
+    return {g.x(), g.y(), g.width(), g.height()};
+}
+
+void WidgetView::setGeometry(Control c, const ui::Rect& r) {
+    widget(c)->setGeometry(r.x, r.y, r.width, r.height);
+}
+
+void WidgetView::setScale(Control c, double scale) {
+    kept_[index(c)].scale = scale;
+    if (auto* picture = qobject_cast<PictureWidget*>(widget(c))) picture->setScale(scale);
+}
+
+int WidgetView::clientWidth() const { return window_.width(); }
+int WidgetView::clientHeight() const { return window_.height(); }
+void WidgetView::setClientSize(int w, int h) { window_.resize(w, h); }
+
+bool WidgetView::timerEnabled(ui::TimerId t) const {
+    return timers_[static_cast<std::size_t>(t)]->isActive();
+}
+
+void WidgetView::setTimerEnabled(ui::TimerId t, bool on) {
+    QTimer* timer = timers_[static_cast<std::size_t>(t)];
+    // Switching a running timer on again does not restart its period.
+    if (on && !timer->isActive()) timer->start();
+    if (!on) timer->stop();
+}
+
+int WidgetView::timerInterval(ui::TimerId t) const {
+    return timers_[static_cast<std::size_t>(t)]->interval();
+}
+
+void WidgetView::setTimerInterval(ui::TimerId t, int ms) {
+    QTimer* timer = timers_[static_cast<std::size_t>(t)];
+    // A new interval restarts a running timer; setting the same one changes nothing.
+    if (timer->interval() != ms) timer->setInterval(ms);
+}
+
+void WidgetView::processEvents() { QCoreApplication::processEvents(); }
+
+void WidgetView::post(std::function<void()> fn) {
+    QMetaObject::invokeMethod(
+        &window_, [this, fn = std::move(fn)] { runGuarded(*this, fn); }, Qt::QueuedConnection);
+}
+
+void WidgetView::showError(const std::string& message) {
+    if (nonModalErrors_) {
+        errors_.push_back(message);
+        std::fprintf(stderr, "error: %s\n", message.c_str());
+        return;
+    }
+    QMessageBox::critical(&window_, window_.windowTitle(), qs(message));
+}
+
+void WidgetView::openUrl(const std::string& address) {
+    QDesktopServices::openUrl(QUrl::fromUserInput(qs(address)));
+}
+
+}  // namespace selvane::app

@@ -1,0 +1,99 @@
+#pragma once
+// The View over the window's real widgets. The window (TForm1) creates one
+// widget per control and hands each to this object, which the window owns;
+// the window logic then reads and changes the controls only through it.
+// The widgets hold what the user can change (edit texts, selector index and
+// text, switch state, number box); the rest is kept beside them.
+#include <QObject>
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/view.h"
+
+class QComboBox;
+class QTimer;
+class QWidget;
+
+namespace selvane::app {
+
+// Runs fn under the application's standard exception display: a
+// std::exception shows its message, anything else an empty one.
+void runGuarded(ui::View& view, const std::function<void()>& fn);
+
+class WidgetView : public ui::View {
+public:
+    // window is Form1: its client size, title and visibility are the form's.
+    explicit WidgetView(QWidget& window);
+
+    void adopt(ui::Control c, QWidget* widget) { widgets_[index(c)] = widget; }
+    QWidget* widget(ui::Control c) const { return widgets_[index(c)]; }
+    QTimer* timer(ui::TimerId t) const { return timers_[static_cast<std::size_t>(t)]; }
+
+    // With SELVANE_NONMODAL_ERRORS=1 in the environment the error display
+    // does not block: it records the message here (and on stderr) instead.
+    const std::vector<std::string>& recordedErrors() const { return errors_; }
+
+    std::string text(ui::Control c) const override;
+    void setText(ui::Control c, const std::string& text) override;
+    bool visible(ui::Control c) const override;
+    void setVisible(ui::Control c, bool shown) override;
+    bool enabled(ui::Control c) const override;
+    void setEnabled(ui::Control c, bool on) override;
+    void setReadOnly(ui::Control c, bool readOnly) override;
+    void setMaxLength(ui::Control c, int length) override;
+    void setAcceptedChars(ui::Control c, const std::string& chars) override;
+    uint32_t fill(ui::Control c) const override;
+    void setFill(ui::Control c, uint32_t argb) override;
+    int itemIndex(ui::Control c) const override;
+    void setItemIndex(ui::Control c, int index) override;
+    std::vector<std::string> items(ui::Control c) const override;
+    void setItems(ui::Control c, const std::vector<std::string>& items) override;
+    bool checked(ui::Control c) const override;
+    void setChecked(ui::Control c, bool on) override;
+    int value(ui::Control c) const override;
+    void setValue(ui::Control c, int value) override;
+    ui::Rect geometry(ui::Control c) const override;
+    void setGeometry(ui::Control c, const ui::Rect& r) override;
+    void setScale(ui::Control c, double scale) override;
+    int clientWidth() const override;
+    int clientHeight() const override;
+    void setClientSize(int width, int height) override;
+    bool timerEnabled(ui::TimerId t) const override;
+    void setTimerEnabled(ui::TimerId t, bool on) override;
+    int timerInterval(ui::TimerId t) const override;
+    void setTimerInterval(ui::TimerId t, int ms) override;
+    void processEvents() override;
+    void post(std::function<void()> fn) override;
+    void showError(const std::string& message) override;
+    void openUrl(const std::string& address) override;
+
+private:
+    // What the View keeps for a control beside its widget.
+    struct Kept {
+        std::string text;
+        bool checked = false;
+        int value = 0;
+        std::vector<std::string> items;
+        int itemIndex = -1;
+        uint32_t fill = ui::colour::white;
+        double scale = 1.0;
+        bool readOnly = false;
+        int maxLength = 0;
+        std::string accepted;
+    };
+
+    static std::size_t index(ui::Control c) { return static_cast<std::size_t>(c); }
+    QComboBox* combo(ui::Control c) const;
+
+    QWidget& window_;
+    std::array<QWidget*, ui::controlCount> widgets_{};
+    std::array<Kept, ui::controlCount> kept_{};
+    std::array<QTimer*, ui::timerCount> timers_{};
+    std::vector<std::string> errors_;
+    bool nonModalErrors_ = false;
+    bool formVisible_ = true;
+};
+
+}  // namespace selvane::app

@@ -1,0 +1,45 @@
+#pragma once
+// Which handler of the window logic each event of a control (or timer) runs.
+// Every part of the logic registers its own handlers here; the window connects
+// its widgets' signals from this list, so a new part adds handlers without
+// touching the window.
+#include <functional>
+#include <vector>
+
+#include "ui/control.h"
+#include "ui/view.h"
+
+namespace selvane::form {
+
+enum class UiEvent : unsigned char { Click, MouseEnter, MouseLeave, MouseMove };
+
+using Handler = std::function<void()>;
+
+struct ControlBinding {
+    ui::Control control;
+    UiEvent event;
+    Handler handler;
+};
+
+struct TimerBinding {
+    ui::TimerId timer;
+    Handler handler;
+};
+
+class Bindings {
+public:
+    void on(ui::Control control, UiEvent event, Handler handler) {
+        controls_.push_back({control, event, std::move(handler)});
+    }
+    void onTimer(ui::TimerId timer, Handler handler) {
+        timers_.push_back({timer, std::move(handler)});
+    }
+    const std::vector<ControlBinding>& controls() const { return controls_; }
+    const std::vector<TimerBinding>& timers() const { return timers_; }
+
+private:
+    std::vector<ControlBinding> controls_;
+    std::vector<TimerBinding> timers_;
+};
+
+}  // namespace selvane::form

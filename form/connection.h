@@ -1,0 +1,74 @@
+#pragma once
+// The connection page's operations: the machine's port list, opening the
+// chosen port with the chosen line, the node id, and the disconnect step every
+// other part uses to release the port.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "form/bindings.h"
+#include "form/form_context.h"
+
+namespace selvane::form {
+
+// Lists the machine's serial ports (names or paths that openPort accepts).
+using PortEnumerator = std::function<std::vector<std::string>()>;
+
+enum class ConnectResult : int32_t {
+    opened = 0,        // opened and the line set up
+    noPortChosen = 1,  // the choice still reads "SELECT COM"
+    openFailed = 2,    // the port cannot be opened
+};
+
+enum class NodeIdResult : int32_t { valid = 0, outOfRange = 1 };
+
+// The selected item of the baud-rate and parity selectors, or their start item
+// (9600, EVEN) when the user typed something that is not one of the items.
+int chosenBaudIndex(const ui::View& view);
+int chosenParityIndex(const ui::View& view);
+
+class Connection {
+public:
+    // Baud rate by the index of the baud-rate selector.
+    static constexpr std::array<uint32_t, 2> baudRates{9600, 19200};
+
+    Connection(FormContext& ctx, PortEnumerator ports) : ctx_(ctx), ports_(std::move(ports)) {}
+    void bind(Bindings& bindings);
+
+    // The port names, sorted without regard to case (the pinned port first).
+    std::vector<std::string> enumeratePorts();
+    // Closes the port, lists the ports again and puts them in the choice.
+    void refreshComList();
+    // The start-up choices: the first port, 9600, EVEN.
+    void fillComList();
+    // Stops both polling timers and closes the port if it is open.
+    void disconnect();
+    // Opens the chosen port with the chosen baud rate and parity.
+    ConnectResult connect();
+    // Takes the node id from its field, or resets the field to 1.
+    // Throws ConversionError when the field is not a number.
+    NodeIdResult validateNodeId();
+
+    // Every pointer move over the port choice lists the ports again, except
+    // while an operation runs: the refresh closes the port, which would pull
+    // it from under a connection search.
+    void ComboEdit_COMPortsMouseMove();
+
+    // The parity of the last successful open (0 none, 1 odd, 2 even).
+    int32_t parityIndex() const { return parityIndex_; }
+    // Set when the automatic search gave up; cleared by every connect.
+    bool connectFailed() const { return connectFailed_; }
+    void setConnectFailed(bool failed) { connectFailed_ = failed; }
+    const std::vector<std::string>& portList() const { return portList_; }
+
+private:
+    FormContext& ctx_;
+    PortEnumerator ports_;
+    std::vector<std::string> portList_;
+    int32_t parityIndex_ = 0;
+    bool connectFailed_ = false;
+};
+
+}  // namespace selvane::form

@@ -1,0 +1,64 @@
+#pragma once
+// What the parts of the window logic share: the window (through the guarded
+// view), the drive link, the rule of one user operation at a time, and the
+// program-wide state that more than one part reads. Each part keeps the rest
+// of its state to itself. MainForm owns one context and passes it to every
+// part it builds; nothing reaches it as a global.
+#include <cstdint>
+#include <string>
+
+#include "drive/drive_link.h"
+#include "drive/identity.h"
+#include "form/guarded_view.h"
+#include "form/hooks.h"
+#include "form/pages.h"
+#include "form/reentry.h"
+#include "ui/view.h"
+
+namespace selvane::form {
+
+struct FormSettings {
+    // The maker's web site, opened by the logo.
+    std::string webSiteAddress = "https://www.selvane.example";
+    // A port listed first in the port choice and selected at start (the
+    // simulated drive's), empty for none.
+    std::string pinnedPort;
+};
+
+// Lost-drive bookkeeping of the identification and the polling rotation.
+struct PollState {
+    bool commLost = false;
+    int pollSlot = 0;
+    int32_t reconnectFailures = 0;
+};
+
+struct FormContext {
+    FormContext(ui::View& window, drive::DriveLink& driveLink, FormSettings formSettings)
+        : view(window, driveLink.flags()), link(driveLink), settings(std::move(formSettings)) {}
+
+    bool closed() const { return view.closed(); }
+    // Starts a user operation (see `operation`): empty, and the handler does
+    // nothing, when another one runs or the window is closed.
+    ReentryGuard startOperation() { return closed() ? ReentryGuard{} : operation.enter(); }
+
+    GuardedView view;
+    drive::DriveLink& link;
+    const FormSettings settings;
+    // One operation of the user at a time: every handler that lets the
+    // interface process its events inside itself (the connection search, a
+    // page change, a command) holds it while it runs; a handler that finds it
+    // held does nothing.
+    ReentryFlag operation;
+    // Run by FormDestroy before the port is closed (a running schedule is
+    // ended there).
+    Hooks closing;
+
+    drive::DeviceIdentity identity;
+    int32_t italianLanguage = 0;
+    PageState pages;
+    PollState poll;
+    bool scheduleRunning = false;
+    int32_t scheduleStepCount = 1;
+};
+
+}  // namespace selvane::form
