@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <string>
 
+#include "common/clock.h"
 #include "drive/drive_link.h"
 #include "drive/identity.h"
+#include "drive/live_readings.h"
+#include "drive/motion_commands.h"
 #include "form/guarded_view.h"
 #include "form/hooks.h"
 #include "form/pages.h"
@@ -34,7 +37,11 @@ struct PollState {
 
 struct FormContext {
     FormContext(ui::View& window, drive::DriveLink& driveLink, FormSettings formSettings)
-        : view(window, driveLink.flags()), link(driveLink), settings(std::move(formSettings)) {}
+        : view(window, driveLink.flags()),
+          link(driveLink),
+          settings(std::move(formSettings)),
+          commands(driveLink, [](uint32_t ms) { sleepMs(ms); }),
+          live(driveLink) {}
 
     bool closed() const { return view.closed(); }
     // Starts a user operation (see `operation`): empty, and the handler does
@@ -54,6 +61,11 @@ struct FormContext {
     Hooks closing;
 
     drive::DeviceIdentity identity;
+    // The wanted state of the control word's command bits and their masks for
+    // the identified layout (motion buttons, option selectors, parameter
+    // commits, defaults), and the live values the polling reads.
+    drive::MotionCommands commands;
+    drive::LiveReadings live;
     int32_t italianLanguage = 0;
     PageState pages;
     PollState poll;
