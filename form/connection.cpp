@@ -85,7 +85,7 @@ int32_t MainForm::connect() {
     connection.parityIndex = parityIndexOf(view);
     const uint32_t baud = connection.baudRates[static_cast<std::size_t>(baudIndex(view))];
     if (serial::openWithLine(link.serial(), chosen, baud,
-                             static_cast<uint8_t>(connection.parityIndex)) != 0) {
+                             static_cast<serial::Parity>(connection.parityIndex)) != 0) {
         view.setVisible(C::Label_comError, true);
         return 2;
     }

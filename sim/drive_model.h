@@ -20,6 +20,10 @@ public:
 
     int profile() const { return profile_; }
 
+    // Adds holding registers first..first+count-1 (value 0) that no layout
+    // names: room for long reads and writes on the test bench.
+    void addSpareHolding(uint16_t first, uint16_t count);
+
     // True when every register first..first+count-1 of the kind exists.
     bool holds(RegisterKind kind, uint16_t first, uint16_t count) const;
     // nullopt for an address the layout lacks.

@@ -2,6 +2,7 @@
 // each way a reply can go wrong.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -23,14 +24,19 @@ protected:
         drive = std::make_unique<sim::SimulatedDrive>(o);
         std::string error;
         ASSERT_TRUE(drive->start(&error)) << error;
-        ASSERT_EQ(serial::openWithLine(link, drive->portPath(), 9600, 2), 0);
+        ASSERT_EQ(serial::openWithLine(link, drive->portPath(), 9600, serial::Parity::Even), 0);
     }
     // One transaction under the link lock, timed.
     int32_t transact(uint8_t function, uint16_t start, uint16_t count,
                      const uint8_t* data = nullptr) {
         serial::LinkGuard held = link.flags().acquire();
         const auto t0 = std::chrono::steady_clock::now();
-        const int32_t r = modbusTransaction(link, 1, function, start, count, data, port);
+        ModbusRequest q;
+        q.functionCode = function;
+        q.startRegister = start;
+        q.count = count;
+        if (data != nullptr) std::copy(data, data + 2 * count, q.data.begin());
+        const int32_t r = modbusTransaction(link, 1, q, port);
         lastMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                      std::chrono::steady_clock::now() - t0)
                      .count();
@@ -118,7 +124,11 @@ TEST_F(TransactionTest, TwoThreadsNeverInterleaveOnTheWire) {
     auto worker = [&](uint16_t reg) {
         for (int i = 0; i < 25; ++i) {
             serial::LinkGuard held = link.flags().acquire();
-            if (modbusTransaction(link, 1, 4, reg, 1, nullptr, port) != 0) ++failures;
+            ModbusRequest q;
+            q.functionCode = 4;
+            q.startRegister = reg;
+            q.count = 1;
+            if (modbusTransaction(link, 1, q, port) != 0) ++failures;
             held.release();
         }
     };

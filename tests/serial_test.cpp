@@ -92,7 +92,7 @@ TEST_F(SerialPortTest, LineIsRawWithTheChosenFraming) {
     EXPECT_EQ(link.setBaudRate(19200, port), 0);
     EXPECT_EQ(link.setByteSize(8, port), 0);
     EXPECT_EQ(link.setStopBits(0, port), 0);
-    EXPECT_EQ(link.setParity(1, port), 0);
+    EXPECT_EQ(link.setParity(Parity::Odd, port), 0);
     termios t{};
     ASSERT_EQ(::tcgetattr(link.record(port).handle, &t), 0);
     EXPECT_EQ(cfgetospeed(&t), B19200);
@@ -116,8 +116,8 @@ public:
 TEST(SerialSetters, BothStepsFailingGiveAllThreeBits) {
     FailingDriver driver;
     SerialLink link(driver);
-    EXPECT_EQ(link.setParity(2, port), 0x1060);
-    EXPECT_EQ(link.record(port).lineSettings.parity, 2);  // the value it tried
+    EXPECT_EQ(link.setParity(Parity::Even, port), 0x1060);
+    EXPECT_EQ(link.record(port).lineSettings.parity, Parity::Even);  // the value it tried
     EXPECT_EQ(link.setBaudRate(9600, port), 0x160);
     EXPECT_EQ(link.setByteSize(8, port), 0x860);
     EXPECT_EQ(link.setStopBits(0, port), 0x2060);
