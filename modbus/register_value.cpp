@@ -8,8 +8,8 @@ uint16_t decodeU16(std::span<const uint8_t, 2> b) {
 
 int32_t decodeS32(std::span<const uint8_t, 4> b) {
     const uint32_t bits = (static_cast<uint32_t>(b[0]) << 24) |
-                          (static_cast<uint32_t>(b[1]) << 16) |
-                          (static_cast<uint32_t>(b[2]) << 8) | b[3];
+                          (static_cast<uint32_t>(b[1]) << 16) | (static_cast<uint32_t>(b[2]) << 8) |
+                          b[3];
     return static_cast<int32_t>(bits);
 }
 
