@@ -61,6 +61,10 @@ bool applyOption(std::string_view name, std::string_view value, SimOptions& o, s
                             " (expected " + std::string(expected) + ")");
         return false;
     };
+    if (name == "line-delay") {
+        setError(error, "--line-delay takes no value");
+        return false;
+    }
     if (name == "profile") {
         const auto v = parseDecimalIn(value, 0, 1);
         if (!v) return bad("0 or 1");

@@ -18,10 +18,8 @@ TEST(RegisterValue, SignedPairsTravelHighWordFirst) {
     };
     const Case cases[] = {
         {523263, {0x00, 0x07, 0xFB, 0xFF}},  // the target example: 0x0007FBFF
-        {-1, {0xFF, 0xFF, 0xFF, 0xFF}},
-        {-2, {0xFF, 0xFF, 0xFF, 0xFE}},
-        {0x12345678, {0x12, 0x34, 0x56, 0x78}},
-        {-2147483647 - 1, {0x80, 0x00, 0x00, 0x00}},
+        {-1, {0xFF, 0xFF, 0xFF, 0xFF}},         {-2, {0xFF, 0xFF, 0xFF, 0xFE}},
+        {0x12345678, {0x12, 0x34, 0x56, 0x78}}, {-2147483647 - 1, {0x80, 0x00, 0x00, 0x00}},
         {65536, {0x00, 0x01, 0x00, 0x00}},
     };
     for (const Case& c : cases) {
@@ -73,7 +71,8 @@ TEST(ResultText, EveryAmountIsToldInWords) {
         {0x1000000 + 0x2000000 + 0x8000, halfWritten,
          "writing the request failed; the request was not written whole (5 of 8 bytes left "
          "unsent)"},
-        {0x1000000 + 0x2000000 + 0x4000 + 0x8000, {},
+        {0x1000000 + 0x2000000 + 0x4000 + 0x8000,
+         {},
          "reading the reply failed (the line hung up or the port failed); no reply or a short "
          "reply (fewer bytes than expected)"},
         {0x2000000 + 0x4000 + 0x8000, {}, "no reply or a short reply (fewer bytes than expected)"},
@@ -84,9 +83,11 @@ TEST(ResultText, EveryAmountIsToldInWords) {
         {0x8000000 + 0x4000 + 0x8000, {}, "the reply carries another function code"},
         {0x10000000 + 0x4000 + 0x8000, {}, "the reply's CRC is wrong (one byte)"},
         {2 * 0x10000000 + 0x4000 + 0x8000, {}, "the reply's CRC is wrong (both bytes)"},
-        {0x800000 + 0x4000 + 0x8000, {},
+        {0x800000 + 0x4000 + 0x8000,
+         {},
          "the reply does not answer the request (its byte count or echo differs)"},
-        {0x400000 + 0x4000 + 0x8000, {},
+        {0x400000 + 0x4000 + 0x8000,
+         {},
          "another reply followed the one received, which may have been a late answer to an "
          "earlier request"},
         {-2, {}, "not a transaction result (-2)"},
