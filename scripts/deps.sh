@@ -2,7 +2,7 @@
 # scripts/test. Installs what is missing, through sudo when not root.
 SELVANE_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev
                   qt6-base-dev qt6-serialport-dev libgl-dev fonts-dejavu-core
-                  clang-format)
+                  clang-format clang libclang-rt-14-dev)
 
 selvane_install_missing() {
     local missing=()

@@ -31,6 +31,9 @@ public:
     // False (and nothing stored) for an address the layout lacks.
     bool set(RegisterKind kind, uint16_t reg, uint16_t value);
 
+    // Same layout, same values.
+    bool operator==(const RegisterFile&) const = default;
+
     // Addresses of the identification registers in this layout.
     uint16_t idWordRegister() const { return profile_ == 0 ? 15 : 17; }
     uint16_t swVersionRegister() const { return profile_ == 0 ? 14 : 16; }
