@@ -8,7 +8,9 @@
 //    good transaction right after a failure costs;
 //  - long transfers on a line that takes real time (the simulator's line
 //    delay, 11 bits a character): a 60-register read and a 123-register write
-//    at 9600 and 19200 baud.
+//    at 9600 and 19200 baud;
+//  - opening the port with its line set-up, which includes the look through
+//    /proc for other programs holding the device.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -154,6 +156,21 @@ int main(int argc, char** argv) {
         print(label, count, measure(*b.link, request(16, sim::spareRegistersFirst, 123), count));
         std::printf("  reply limit of the 60-register read: %u ms\n",
                     modbus::replyLimitMs(5 + 2 * 60, baud));
+    }
+    {
+        Bench b;
+        if (!b.start({})) return 1;
+        constexpr int count = 50;
+        std::vector<double> ms;
+        int ok = 0;
+        for (int i = 0; i < count; ++i) {
+            b.link->closePort(serial::SerialLink::activePort);
+            const auto t0 = std::chrono::steady_clock::now();
+            if (serial::openWithLine(*b.link, b.drive->portPath(), 9600, serial::Parity::Even) == 0)
+                ++ok;
+            ms.push_back(msSince(t0));
+        }
+        print("open with line set-up", count, summarise(ms, ok));
     }
     return 0;
 }
