@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "drive/identification.h"
@@ -27,6 +28,10 @@ struct LateCase {
     int lateByMs;
     bool lineDelay;
 };
+
+void PrintTo(const LateCase& c, std::ostream* os) {
+    *os << c.lateByMs << " ms late" << (c.lineDelay ? " on a line" : "");
+}
 
 std::string nameOf(const ::testing::TestParamInfo<LateCase>& info) {
     return "late" + std::to_string(info.param.lateByMs) + "ms" +
