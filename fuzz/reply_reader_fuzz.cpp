@@ -121,18 +121,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int t = 0; t < transactions && in.remaining_bytes() > 0; ++t) {
         modbus::ModbusRequest q;
         static constexpr int32_t functions[] = {3, 4, 6, 16};
-        q.functionCode = in.ConsumeBool() ? in.ConsumeIntegral<uint8_t>()
-                                          : in.PickValueInArray(functions);
+        q.functionCode =
+            in.ConsumeBool() ? in.ConsumeIntegral<uint8_t>() : in.PickValueInArray(functions);
         q.startRegister = in.ConsumeIntegral<uint16_t>();
         q.count = in.ConsumeIntegralInRange<int32_t>(0, 130);
         for (uint8_t& b : q.data) b = in.ConsumeIntegral<uint8_t>();
 
         // The request the master will send, to build the drive's answer.
         std::array<uint8_t, 256> tx{};
-        const modbus::RequestFrame frame =
-            modbus::buildRequestFrame(address, static_cast<uint8_t>(q.functionCode),
-                                      static_cast<uint16_t>(q.startRegister),
-                                      static_cast<uint16_t>(q.count), q.data.data(), tx);
+        const modbus::RequestFrame frame = modbus::buildRequestFrame(
+            address, static_cast<uint8_t>(q.functionCode), static_cast<uint16_t>(q.startRegister),
+            static_cast<uint16_t>(q.count), q.data.data(), tx);
         script.clear();
         if (frame.supported) {
             const std::vector<uint8_t> request(tx.begin(), tx.begin() + frame.length);
@@ -159,10 +158,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (result == 0 && driver.hungUp) fail("success on a line that hung up", result);
         // The pause, the reply limit, one read that started just before it
         // ran out plus the rest after it, the quiet wait and the follow check.
-        const uint32_t bound = modbus::requestPauseMs +
-                               modbus::replyLimitMs(std::max(frame.expectedReplyLength, 260), baud) +
-                               251 + modbus::emptyReadSleepMs + modbus::drainLimitMs +
-                               modbus::followCheckMs + 2;
+        const uint32_t bound =
+            modbus::requestPauseMs +
+            modbus::replyLimitMs(std::max(frame.expectedReplyLength, 260), baud) + 251 +
+            modbus::emptyReadSleepMs + modbus::drainLimitMs + modbus::followCheckMs + 2;
         if (took > bound) fail("a transaction outlasted its bound", result);
         if (driver.hungUp && took > modbus::requestPauseMs + 1)
             fail("a hang-up was not seen at once", result);

@@ -34,7 +34,8 @@ void checkAnswer(DriveModel& model, std::span<const uint8_t> frame, uint16_t fau
     const std::vector<uint8_t> reply = replyTo(model, frame, faults);
     const auto has = [faults](Fault f) { return (faults & faultBit(f)) != 0; };
     if (reply.size() < 5 || reply.size() > 256) fail("an answer of impossible length");
-    const uint8_t address = has(Fault::WrongAddress) ? static_cast<uint8_t>(frame[0] + 1) : frame[0];
+    const uint8_t address =
+        has(Fault::WrongAddress) ? static_cast<uint8_t>(frame[0] + 1) : frame[0];
     if (reply[0] != address) fail("an answer from another address");
     const bool refused = reply[1] == (frame[1] | 0x80);
     if (reply[1] != frame[1] && !refused) fail("an answer to another function");
@@ -89,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     fail("a frame length that does not follow from its function");
                 break;
         }
-        std::vector<uint8_t> frame(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(length));
+        std::vector<uint8_t> frame(pending.begin(),
+                                   pending.begin() + static_cast<std::ptrdiff_t>(length));
         pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(length));
         if (frame.size() >= 4 && fitCrc) {
             frame.resize(frame.size() - 2);
