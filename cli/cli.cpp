@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <ostream>
 
 #include "common/strict_int.h"
 #include "drive/identification.h"
+#include "drive/result_text.h"
+#include "drive/results.h"
 #include "i18n/texts.h"
+#include "modbus/register_value.h"
 #include "modbus/result_text.h"
 #include "modbus/transaction.h"
 #include "serial/open_line.h"
@@ -40,49 +44,77 @@ bool parseNumber(const std::string& text, int64_t low, int64_t high, int64_t& ou
     return true;
 }
 
-std::string hex(int32_t code) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "0x%X", static_cast<unsigned>(code));
+std::string hex(int64_t code, int width = 0) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "0x%0*llX", width, static_cast<unsigned long long>(code));
     return buf;
 }
 
+bool isRead(const std::string& command) {
+    return command == "read-holding" || command == "read-input";
+}
+
 // One run of the command; prints register values only when asked.
-int32_t runOnce(serial::SerialLink& link, const CliOptions& o, bool print, std::ostream& out) {
+int32_t runOnce(serial::SerialLink& link, const CliOptions& o, bool print, std::ostream& out,
+                modbus::ResultDetail& detail) {
     const int port = serial::SerialLink::activePort;
     modbus::ModbusRequest q;
-    const auto start = static_cast<uint16_t>(o.args[0]);
-    if (o.command == "read-holding" || o.command == "read-input") {
+    q.startRegister = static_cast<int32_t>(o.args[0]);
+    if (isRead(o.command)) {
         q.functionCode = o.command == "read-holding" ? 3 : 4;
         q.count = static_cast<int32_t>(o.args[1]);
     } else if (o.command == "write-single") {
         q.functionCode = 6;
         q.count = 1;
-        q.data[0] = static_cast<uint8_t>(o.args[1] >> 8);
-        q.data[1] = static_cast<uint8_t>(o.args[1] & 0xFF);
+        modbus::encodeU16(static_cast<uint16_t>(o.args[1]), std::span(q.data).first<2>());
     } else {
         q.functionCode = 16;
         q.count = static_cast<int32_t>(o.args.size() - 1);
-        for (std::size_t i = 1; i < o.args.size(); ++i) {
-            q.data[2 * (i - 1)] = static_cast<uint8_t>(o.args[i] >> 8);
-            q.data[2 * (i - 1) + 1] = static_cast<uint8_t>(o.args[i] & 0xFF);
-        }
+        for (std::size_t i = 1; i < o.args.size(); ++i)
+            modbus::encodeU16(static_cast<uint16_t>(o.args[i]),
+                              std::span(q.data).subspan(2 * (i - 1)).first<2>());
     }
     serial::LinkGuard held = link.flags().acquire();
-    const int32_t result =
-        modbus::modbusTransaction(link, o.node, static_cast<uint8_t>(q.functionCode), start,
-                                  static_cast<uint16_t>(q.count), q.data.data(), port);
-    std::vector<int> values;
-    if (result == 0 && (q.functionCode == 3 || q.functionCode == 4)) {
+    const int32_t result = modbus::modbusTransaction(link, o.node, q, port);
+    detail = modbus::resultDetail(link.record(port));
+    std::vector<uint16_t> values;
+    if (result == 0 && isRead(o.command)) {
         const auto& rx = link.record(port).rxBuffer;
         for (int i = 0; i < q.count; ++i)
-            values.push_back(rx[static_cast<std::size_t>(3 + 2 * i)] * 256 +
-                             rx[static_cast<std::size_t>(4 + 2 * i)]);
+            values.push_back(modbus::replyRegister(rx, static_cast<std::size_t>(i)));
     }
     held.release();
     if (print)
         for (std::size_t i = 0; i < values.size(); ++i)
-            out << (start + i) << ' ' << values[i] << '\n';
+            out << (q.startRegister + static_cast<int32_t>(i)) << ' ' << values[i] << '\n';
     return result;
+}
+
+// Identifies the drive as the window does and prints its information text.
+int identify(serial::SerialLink& link, const CliOptions& o, std::ostream& out, std::ostream& err) {
+    drive::DriveLink driveLink(link);
+    driveLink.nodeId = o.node;
+    drive::DeviceIdentity identity;
+    drive::IdentifyObserver quiet;
+    const int32_t result = drive::identifyDrive(driveLink, identity, quiet);
+    // The identification word was read and decoded, but names no model.
+    if ((result == 0 || result == drive::gearRatioUnknown) &&
+        drive::modelName(identity.modelIndex, false).empty()) {
+        err << "identification failed: not a known drive model (id word " << hex(identity.idWord, 4)
+            << ")\n";
+        return 1;
+    }
+    if (result != 0) {
+        err << "identification failed: "
+            << drive::describeDriveResult(result, modbus::resultDetail(link.active()))
+            << " (result " << hex(result) << ")\n";
+        return 1;
+    }
+    const auto& labels =
+        i18n::infoLabels(o.lang == "it" ? i18n::Language::Italian : i18n::Language::English);
+    out << drive::buildInfoText(identity, {labels.model, labels.gearRatio, labels.fieldbus}).text
+        << '\n';
+    return 0;
 }
 
 }  // namespace
@@ -96,142 +128,152 @@ std::string usage() {
            "  read-input START COUNT       read input registers (function 4)\n"
            "  write-single REGISTER VALUE  write one register (function 6)\n"
            "  write-multiple START VALUE...  write registers (function 16)\n"
-           "  identify                     identify the drive and print its information\n"
-           "                               (--lang en|it chooses the language)\n"
-           "PORT is a device name (ttyUSB0) or a path; values are 0..65535.\n"
-           "Defaults: 9600 baud, even parity, node 1. A read prints REGISTER VALUE lines.\n"
+           "  identify [--lang en|it]      identify the drive and print its information\n"
+           "                               in English or Italian\n"
+           "PORT is a device name (ttyUSB0) or a path; values are 0..65535, and the\n"
+           "registers of one command end at 65535. Options take their value as the next\n"
+           "argument or after '=' (--node=3). Defaults: 9600 baud, even parity, node 1.\n"
+           "A read prints REGISTER VALUE lines.\n"
            "--repeat N runs the command N times and prints\n"
-           "  transactions N ok K median_ms X max_ms Y\n";
+           "  transactions N ok K median_ms X max_ms Y\n"
+           "It stops early when the port fails (a hang-up, an adapter pulled out); Ctrl-C\n"
+           "stops it with the summary so far (exit status 130).\n"
+           "--help anywhere prints this text.\n";
 }
 
-bool parseArguments(const std::vector<std::string>& argv, CliOptions& o, std::string& error) {
-    std::size_t i = 0;
-    auto value = [&](const std::string& flag, std::string& out) {
-        if (i + 1 >= argv.size()) {
-            error = flag + " needs a value";
-            return false;
-        }
-        out = argv[++i];
-        return true;
+Parsed parseArguments(const std::vector<std::string>& argv, CliOptions& o, std::string& error) {
+    if (std::find_if(argv.begin(), argv.end(),
+                     [](const std::string& a) { return a == "--help" || a == "-h"; }) != argv.end())
+        return Parsed::Help;
+    const auto fail = [&](std::string text) {
+        error = std::move(text);
+        return Parsed::Error;
     };
+    std::size_t i = 0;
+    bool langGiven = false;
     for (; i < argv.size(); ++i) {
         const std::string& a = argv[i];
-        std::string v;
+        if (a.rfind("--", 0) != 0) break;
+        std::string name = a;
+        std::optional<std::string> v;
+        if (const std::size_t eq = a.find('='); eq != std::string::npos) {
+            name = a.substr(0, eq);
+            v = a.substr(eq + 1);
+        }
+        static const char* const known[] = {"--port", "--baud",   "--parity",
+                                            "--node", "--repeat", "--lang"};
+        if (std::find(std::begin(known), std::end(known), name) == std::end(known))
+            return fail("unknown option " + name);
+        if (!v) {
+            // The value is the next argument, unless that is another option.
+            if (i + 1 >= argv.size() || argv[i + 1].rfind("--", 0) == 0)
+                return fail(name + " needs a value");
+            v = argv[++i];
+        }
         int64_t n = 0;
-        if (a == "--port") {
-            if (!value(a, o.port)) return false;
-        } else if (a == "--baud") {
-            if (!value(a, v)) return false;
-            if (v != "9600" && v != "19200") return error = "--baud is 9600 or 19200", false;
-            o.baud = v == "9600" ? 9600 : 19200;
-        } else if (a == "--parity") {
-            if (!value(a, v)) return false;
-            if (v == "none")
-                o.parity = 0;
-            else if (v == "odd")
-                o.parity = 1;
-            else if (v == "even")
-                o.parity = 2;
-            else
-                return error = "--parity is none, odd or even", false;
-        } else if (a == "--node") {
-            if (!value(a, v)) return false;
-            if (!parseNumber(v, 1, 247, n)) return error = "--node is 1..247", false;
+        if (name == "--port") {
+            if (v->empty()) return fail("--port needs a value");
+            o.port = *v;
+        } else if (name == "--baud") {
+            if (*v != "9600" && *v != "19200") return fail("--baud is 9600 or 19200");
+            o.baud = *v == "9600" ? 9600 : 19200;
+        } else if (name == "--parity") {
+            const auto p = serial::parseParity(*v);
+            if (!p) return fail("--parity is none, odd or even");
+            o.parity = *p;
+        } else if (name == "--node") {
+            if (!parseNumber(*v, 1, 247, n)) return fail("--node is 1..247");
             o.node = static_cast<uint8_t>(n);
-        } else if (a == "--repeat") {
-            if (!value(a, v)) return false;
-            if (!parseNumber(v, 1, 1000000, n))
-                return error = "--repeat is a positive count", false;
+        } else if (name == "--repeat") {
+            if (!parseNumber(*v, 1, 1000000, n)) return fail("--repeat is a positive count");
             o.repeat = static_cast<int>(n);
-        } else if (a == "--lang") {
-            if (!value(a, o.lang)) return false;
-            if (o.lang != "en" && o.lang != "it") return error = "--lang is en or it", false;
-        } else if (a.rfind("--", 0) == 0) {
-            return error = "unknown option " + a, false;
         } else {
-            break;
+            if (*v != "en" && *v != "it") return fail("--lang is en or it");
+            o.lang = *v;
+            langGiven = true;
         }
     }
-    if (i >= argv.size()) return error = "no command", false;
+    if (i >= argv.size()) return fail("no command");
     o.command = argv[i++];
     const CommandSpec* command = findCommand(o.command);
-    if (command == nullptr) return error = "unknown command " + o.command, false;
+    if (command == nullptr) return fail("unknown command " + o.command);
     const std::size_t count = argv.size() - i;
     if (count < command->minArgs || count > command->maxArgs)
-        return error = "wrong number of arguments for " + o.command, false;
+        return fail("wrong number of arguments for " + o.command);
     for (; i < argv.size(); ++i) {
         int64_t n = 0;
-        if (!parseNumber(argv[i], 0, 65535, n))
-            return error = "not a value 0..65535: " + argv[i], false;
+        if (!parseNumber(argv[i], 0, 65535, n)) return fail("not a value 0..65535: " + argv[i]);
         o.args.push_back(n);
     }
-    if (o.command == "identify") {
-        if (o.port.empty()) return error = "--port is required", false;
-        return true;
+    if (langGiven && o.command != "identify")
+        return fail("--lang applies to identify only (register values have no language)");
+    if (isRead(o.command) && (o.args[1] < 1 || o.args[1] > modbus::maxReadCount))
+        return fail("COUNT is 1..125");
+    if (o.command != "identify") {
+        const int64_t registers = isRead(o.command)             ? o.args[1]
+                                  : o.command == "write-single" ? 1
+                                                                : int64_t(o.args.size()) - 1;
+        if (o.args[0] + registers - 1 > 65535)
+            return fail("the registers run past 65535 (start " + std::to_string(o.args[0]) + ", " +
+                        std::to_string(registers) + " registers)");
     }
-    if ((o.command == "read-holding" || o.command == "read-input") &&
-        (o.args[1] < 1 || o.args[1] > modbus::maxReadCount))
-        return error = "COUNT is 1..125", false;
-    if (o.port.empty()) return error = "--port is required", false;
-    return true;
+    if (o.port.empty()) return fail("--port is required");
+    return Parsed::Run;
 }
 
-// Identifies the drive as the window does and prints its information text.
-int identify(serial::SerialLink& link, const CliOptions& o, std::ostream& out, std::ostream& err) {
-    drive::DriveLink driveLink(link);
-    driveLink.nodeId = o.node;
-    drive::DeviceIdentity identity;
-    drive::IdentifyObserver quiet;
-    const int32_t result = drive::identifyDrive(driveLink, identity, quiet);
-    if (result != 0) {
-        err << "identification failed: "
-            << (result == -1 ? std::string("the drive's gear ratio is not one its model has")
-                             : modbus::describeResult(result))
-            << " (result " << hex(result) << ")\n";
-        return 1;
-    }
-    const auto& labels =
-        i18n::infoLabels(o.lang == "it" ? i18n::Language::Italian : i18n::Language::English);
-    out << drive::buildInfoText(identity, {labels.model, labels.gearRatio, labels.fieldbus}).text
-        << '\n';
-    return 0;
-}
-
-int run(const CliOptions& o, std::ostream& out, std::ostream& err) {
+int run(const CliOptions& o, std::ostream& out, std::ostream& err,
+        const std::atomic<bool>* interrupted) {
     serial::PosixPortDriver driver;
     serial::SerialLink link(driver);
     if (serial::openWithLine(link, o.port, o.baud, o.parity) != 0) {
-        err << "cannot open port " << o.port << " (" << serial::devicePathFor(o.port) << ")\n";
+        err << "cannot open port " << o.port << ": " << link.active().openFailure.text << "\n";
         return 1;
     }
     if (o.command == "identify") return identify(link, o, out, err);
     std::vector<double> times;
     int ok = 0;
+    bool stopped = false;
+    bool portFailed = false;
     for (int r = 0; r < o.repeat; ++r) {
+        if (interrupted != nullptr && interrupted->load()) {
+            stopped = true;
+            break;
+        }
         const auto t0 = std::chrono::steady_clock::now();
-        const int32_t result = runOnce(link, o, r == o.repeat - 1, out);
+        modbus::ResultDetail detail;
+        const int32_t result = runOnce(link, o, r == o.repeat - 1, out, detail);
         times.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                 .count());
         if (result == 0) {
             ++ok;
-        } else {
-            if (o.repeat == 1 || r == o.repeat - 1)
-                err << "transaction failed: " << modbus::describeResult(result) << " (result "
-                    << hex(result) << ")\n";
+            continue;
+        }
+        // A read or write that failed on the port itself (not a silent or
+        // garbled drive) is a hang-up or a pulled adapter: it will not mend.
+        portFailed = (result & modbus::amount::ioFailed) != 0;
+        if (o.repeat == 1 || r == o.repeat - 1 || portFailed)
+            err << "transaction failed: " << modbus::describeResult(result, detail) << " (result "
+                << hex(result) << ")\n";
+        if (portFailed) {
+            if (o.repeat > 1)
+                err << "the port failed: stopping after " << r + 1 << " of " << o.repeat
+                    << " transactions\n";
+            break;
         }
     }
-    if (o.repeat > 1) {
+    if (o.repeat > 1 && !times.empty()) {
         std::vector<double> sorted = times;
         std::sort(sorted.begin(), sorted.end());
         const double median = sorted.size() % 2 == 1
                                   ? sorted[sorted.size() / 2]
                                   : (sorted[sorted.size() / 2 - 1] + sorted[sorted.size() / 2]) / 2;
         char line[160];
-        std::snprintf(line, sizeof line, "transactions %d ok %d median_ms %.3f max_ms %.3f\n",
-                      o.repeat, ok, median, sorted.back());
+        std::snprintf(line, sizeof line, "transactions %zu ok %d median_ms %.3f max_ms %.3f\n",
+                      times.size(), ok, median, sorted.back());
         out << line;
     }
+    if (stopped) return exitInterrupted;
     return ok == o.repeat ? 0 : 1;
 }
 

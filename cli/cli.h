@@ -1,16 +1,19 @@
 #pragma once
 // selvane-cli: raw register reads and writes on a drive without the window.
+#include <atomic>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
+
+#include "serial/parity.h"
 
 namespace selvane::cli {
 
 struct CliOptions {
     std::string port;
     uint32_t baud = 9600;
-    uint8_t parity = 2;  // even
+    serial::Parity parity = serial::Parity::Even;
     uint8_t node = 1;
     int repeat = 1;
     std::string lang = "en";
@@ -20,12 +23,23 @@ struct CliOptions {
 
 std::string usage();
 
-// Fills options from the command line; false with a message for wrong
-// arguments.
-bool parseArguments(const std::vector<std::string>& argv, CliOptions& options, std::string& error);
+enum class Parsed { Run, Help, Error };
 
-// Runs the command; returns the exit status (0 success, 1 a failed
-// transaction or a port that cannot be opened).
-int run(const CliOptions& options, std::ostream& out, std::ostream& err);
+// Fills options from the command line: options before the command, as
+// "--name value" or "--name=value"; --help anywhere asks for the usage.
+// Error comes with a message for wrong arguments.
+Parsed parseArguments(const std::vector<std::string>& argv, CliOptions& options,
+                      std::string& error);
+
+// Exit status of an interrupted --repeat run.
+constexpr int exitInterrupted = 130;
+
+// Runs the command; returns the exit status: 0 success, 1 a failed
+// transaction, a port that cannot be opened or a drive that is not known,
+// exitInterrupted when interrupted is set during a --repeat run (the summary
+// so far is printed). A run of --repeat stops early at a port that fails (a
+// hang-up, an adapter pulled out): that will not mend itself.
+int run(const CliOptions& options, std::ostream& out, std::ostream& err,
+        const std::atomic<bool>* interrupted = nullptr);
 
 }  // namespace selvane::cli

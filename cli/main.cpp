@@ -1,18 +1,37 @@
+#include <signal.h>
+
+#include <atomic>
 #include <iostream>
 
 #include "cli/cli.h"
 
+namespace {
+
+std::atomic<bool> interrupted{false};
+
+void onInterrupt(int) { interrupted.store(true); }
+
+}  // namespace
+
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-        std::cout << selvane::cli::usage();
-        return 0;
-    }
     selvane::cli::CliOptions options;
     std::string error;
-    if (!selvane::cli::parseArguments(args, options, error)) {
-        std::cerr << "selvane-cli: " << error << "\n" << selvane::cli::usage();
-        return 2;
+    switch (selvane::cli::parseArguments(args, options, error)) {
+        case selvane::cli::Parsed::Help: std::cout << selvane::cli::usage(); return 0;
+        case selvane::cli::Parsed::Error:
+            std::cerr << "selvane-cli: " << error << "\n" << selvane::cli::usage();
+            return 2;
+        case selvane::cli::Parsed::Run: break;
     }
-    return selvane::cli::run(options, std::cout, std::cerr);
+    // Ctrl-C ends a --repeat run after the transaction under way, with the
+    // summary so far.
+    if (options.repeat > 1) {
+        struct sigaction action {};
+        action.sa_handler = onInterrupt;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, nullptr);
+        sigaction(SIGTERM, &action, nullptr);
+    }
+    return selvane::cli::run(options, std::cout, std::cerr, &interrupted);
 }

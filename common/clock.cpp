@@ -13,4 +13,19 @@ uint32_t nowMs() {
 
 void sleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+namespace {
+
+class SystemTickClock : public TickClock {
+public:
+    uint32_t nowMs() override { return selvane::nowMs(); }
+    void sleepMs(uint32_t ms) override { selvane::sleepMs(ms); }
+};
+
+}  // namespace
+
+TickClock& systemTickClock() {
+    static SystemTickClock clock;
+    return clock;
+}
+
 }  // namespace selvane

@@ -1,5 +1,6 @@
 #include "drive/drive_link.h"
 
+#include "modbus/register_value.h"
 #include "modbus/transaction.h"
 
 namespace selvane::drive {
@@ -14,17 +15,15 @@ int32_t DriveLink::readAt(const serial::LinkGuard& held, uint8_t function, uint1
     if (!held) return linkUnavailable;
     if (!portOpen()) return portNotOpen;
     const int port = serial::SerialLink::activePort;
-    const int32_t result =
-        modbus::modbusTransaction(link_, nodeId, function, start, count, nullptr, port);
+    modbus::ModbusRequest q;
+    q.functionCode = function;
+    q.startRegister = start;
+    q.count = count;
+    const int32_t result = modbus::modbusTransaction(link_, nodeId, q, port);
     if (result != 0) return result;
-    const auto& rx = link_.record(port).rxBuffer;
-    if (count >= 2) {
-        value = static_cast<int32_t>((static_cast<uint32_t>(rx[3]) << 24) |
-                                     (static_cast<uint32_t>(rx[4]) << 16) |
-                                     (static_cast<uint32_t>(rx[5]) << 8) | rx[6]);
-    } else {
-        value = rx[3] * 256 + rx[4];
-    }
+    const std::span<const uint8_t> values(link_.record(port).rxBuffer.data() + 3, 4);
+    value =
+        count >= 2 ? modbus::decodeS32(values.first<4>()) : modbus::decodeU16(values.first<2>());
     return 0;
 }
 
@@ -40,21 +39,14 @@ int32_t DriveLink::write(const serial::LinkGuard& held, Reg r, int32_t value) {
     modbus::ModbusRequest q;
     q.startRegister = s.start;
     q.count = s.count;
-    const auto v = static_cast<uint32_t>(value);
     if (s.count == 2) {
         q.functionCode = 16;
-        q.data[0] = static_cast<uint8_t>(v >> 24);
-        q.data[1] = static_cast<uint8_t>(v >> 16);
-        q.data[2] = static_cast<uint8_t>(v >> 8);
-        q.data[3] = static_cast<uint8_t>(v);
+        modbus::encodeS32(value, std::span(q.data).first<4>());
     } else {
         q.functionCode = 6;
-        q.data[0] = static_cast<uint8_t>(v >> 8);
-        q.data[1] = static_cast<uint8_t>(v);
+        modbus::encodeU16(static_cast<uint16_t>(value), std::span(q.data).first<2>());
     }
-    return modbus::modbusTransaction(
-        link_, nodeId, static_cast<uint8_t>(q.functionCode), static_cast<uint16_t>(q.startRegister),
-        static_cast<uint16_t>(q.count), q.data.data(), serial::SerialLink::activePort);
+    return modbus::modbusTransaction(link_, nodeId, q, serial::SerialLink::activePort);
 }
 
 int32_t DriveLink::read(Reg r, int32_t& value) {

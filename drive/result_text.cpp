@@ -1,17 +1,16 @@
 #include "drive/result_text.h"
 
 #include "drive/results.h"
-#include "modbus/result_text.h"
 
 namespace selvane::drive {
 
-std::string describeDriveResult(int32_t result) {
+std::string describeDriveResult(int32_t result, const modbus::ResultDetail& detail) {
     switch (result) {
         case linkUnavailable:
             return "the link is taken by an operation of this program or the program is closing; "
                    "nothing sent";
         case gearRatioUnknown: return "the drive's gear ratio is not one its model has";
-        default: return modbus::describeResult(result);
+        default: return modbus::describeResult(result, detail);
     }
 }
 

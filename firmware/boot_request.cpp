@@ -21,10 +21,7 @@ int32_t sendBootRequest(serial::SerialLink& link, uint8_t node, const BootCode& 
     const modbus::ModbusRequest request = bootModeRequest(code);
     const serial::LinkGuard held = link.flags().acquire();
     if (!held) return linkNotTaken;
-    return modbus::modbusTransaction(link, node, static_cast<uint8_t>(request.functionCode),
-                                     static_cast<uint16_t>(request.startRegister),
-                                     static_cast<uint16_t>(request.count), request.data.data(),
-                                     port);
+    return modbus::modbusTransaction(link, node, request, port);
 }
 
 }  // namespace selvane::firmware

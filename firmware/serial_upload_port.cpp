@@ -8,7 +8,7 @@ namespace selvane::firmware {
 uint32_t lineTimeMs(std::size_t bytes, const serial::LineSettings& line) {
     if (line.baudRate == 0) return 0;
     const uint64_t stopBits = line.stopBits == 0 ? 1 : 2;  // one and a half counts as two
-    const uint64_t parityBits = line.parity != 0 ? 1 : 0;
+    const uint64_t parityBits = line.parity != serial::Parity::None ? 1 : 0;
     const uint64_t bitsPerByte = 1 + uint64_t{line.byteSize} + parityBits + stopBits;
     const uint64_t bits = bitsPerByte * bytes;
     return static_cast<uint32_t>((bits * 1000 + line.baudRate - 1) / line.baudRate);
@@ -16,7 +16,7 @@ uint32_t lineTimeMs(std::size_t bytes, const serial::LineSettings& line) {
 
 void SerialUploadPort::useBootLoaderLine() {
     (void)link_.setBaudRate(9600, port_);
-    (void)link_.setParity(2, port_);
+    (void)link_.setParity(serial::Parity::Even, port_);
 }
 
 void SerialUploadPort::restoreLine() {

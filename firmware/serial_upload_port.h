@@ -30,7 +30,7 @@ namespace selvane::firmware {
 // The connection's line, to which the upload returns.
 struct LineChoice {
     uint32_t baudRate = 9600;
-    uint8_t parity = 0;  // 0 none, 1 odd, 2 even
+    serial::Parity parity = serial::Parity::None;
 };
 
 class SerialUploadPort final : public UploadPort {

@@ -93,7 +93,8 @@ ConnectResult Connection::connect() {
     }
     const int parity = chosenParityIndex(ctx_.view);
     const uint32_t baud = baudRates[static_cast<std::size_t>(chosenBaudIndex(ctx_.view))];
-    if (serial::openWithLine(ctx_.link.serial(), chosen, baud, static_cast<uint8_t>(parity)) != 0) {
+    if (serial::openWithLine(ctx_.link.serial(), chosen, baud,
+                             static_cast<serial::Parity>(parity)) != 0) {
         ctx_.view.setVisible(C::Label_comError, true);
         return ConnectResult::openFailed;
     }

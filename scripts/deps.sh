@@ -4,7 +4,7 @@
 # neither is possible, prints the one command to run as root and stops.
 SELVANE_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev
                   qt6-base-dev qt6-serialport-dev libgl-dev fonts-dejavu-core
-                  clang-format
+                  clang-format clang libclang-rt-14-dev
                   dpkg-dev file man-db desktop-file-utils)
 
 # Prints the packages of the list that are not installed.

@@ -2,7 +2,7 @@
 
 namespace selvane::serial {
 
-int32_t openWithLine(SerialLink& link, const std::string& name, uint32_t baudRate, uint8_t parity) {
+int32_t openWithLine(SerialLink& link, const std::string& name, uint32_t baudRate, Parity parity) {
     const int port = SerialLink::activePort;
     link.record(port).name = name;
     if (link.openPort(port) != 0) {

@@ -19,8 +19,9 @@ enum PurgeFlags : unsigned {
 class PortDriver {
 public:
     virtual ~PortDriver() = default;
-    // Opens the device for exclusive read/write access; invalidHandle on failure.
-    virtual Handle open(const std::string& devicePath) = 0;
+    // Opens the device for exclusive read/write access; invalidHandle on
+    // failure, with the reason in failure (its text is left to the caller).
+    virtual Handle open(const std::string& devicePath, OpenFailure& failure) = 0;
     virtual bool close(Handle h) = 0;
     virtual bool getLineState(Handle h, LineSettings& out) = 0;
     virtual bool setLineState(Handle h, const LineSettings& in) = 0;
@@ -31,8 +32,9 @@ public:
     // Synchronous read of up to n bytes under the handle's time-outs; true with
     // got == 0 when nothing came in time, false on a device error or hang-up.
     virtual bool read(Handle h, uint8_t* buffer, uint32_t n, uint32_t& got) = 0;
-    // Synchronous write: the bytes have left the port when it returns true; a
-    // write that times out returns true with fewer bytes written.
+    // Synchronous write: the bytes have left the port when it returns true. A
+    // write that times out returns false, with written saying how many bytes
+    // left the port (the rest were not sent).
     virtual bool write(Handle h, const uint8_t* buffer, uint32_t n, uint32_t& written) = 0;
 };
 

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "serial/open_failure.h"
+#include "serial/parity.h"
+
 namespace selvane::serial {
 
 using Handle = int;
@@ -15,9 +18,11 @@ constexpr Handle invalidHandle = -1;
 enum class LineControl : uint8_t { Disable, Enable, Handshake };
 
 struct LineSettings {
+    // Bits per second; 0 for a speed the driver has no name for, which
+    // applying the settings leaves as the port has it.
     uint32_t baudRate = 9600;
     uint8_t byteSize = 8;
-    uint8_t parity = 0;    // 0 none, 1 odd, 2 even
+    Parity parity = Parity::None;
     uint8_t stopBits = 0;  // 0 one, 1 one and a half, 2 two
     bool binary = true;
     bool parityCheck = false;
@@ -59,6 +64,17 @@ struct PortRecord {
     int32_t expectedLength = 0;
     std::array<uint8_t, 256> txBuffer{};
     uint32_t bytesWritten = 0;
+
+    // Why the last open failed (reason None after a good open).
+    OpenFailure openFailure;
+    // The last Modbus transaction: the length of its request frame and the
+    // number of reply bytes it stored.
+    int32_t requestLength = 0;
+    int32_t replyLength = 0;
+    // Set when a request went out whole but no good reply was taken for it:
+    // its reply may still be on its way, so the next transaction makes sure
+    // that the reply it takes is not followed by another one.
+    bool replyOutstanding = false;
 };
 
 // The device path of a port name: a name that is already a path is used as

@@ -1,15 +1,21 @@
 #include "serial/posix_port_driver.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <thread>
+#include <vector>
+
+#include "serial/port_holders.h"
+#include "serial/port_list.h"
 
 namespace selvane::serial {
 namespace {
@@ -20,10 +26,18 @@ struct BaudEntry {
     uint32_t rate;
     speed_t code;
 };
+// Every speed the terminal interface names. A port may come with any of them
+// (a USB adapter keeps the last speed a program set), and reading it back by
+// its rate lets the open put the same speed back before the line is set.
 constexpr BaudEntry kBauds[] = {
-    {1200, B1200},     {2400, B2400},     {4800, B4800},     {9600, B9600},
-    {19200, B19200},   {38400, B38400},   {57600, B57600},   {115200, B115200},
-    {230400, B230400}, {460800, B460800}, {921600, B921600},
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},
+    {150, B150},         {200, B200},         {300, B300},         {600, B600},
+    {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
+    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
+    {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
+    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
+    {3500000, B3500000}, {4000000, B4000000},
 };
 
 bool speedCode(uint32_t rate, speed_t& code) {
@@ -73,18 +87,72 @@ bool takenButParityEnable(Handle h, const termios& wanted) {
            now.c_lflag == wanted.c_lflag;
 }
 
+// The name of the group that owns the device, or empty.
+std::string groupOf(const std::string& devicePath) {
+    struct stat st {};
+    if (::stat(devicePath.c_str(), &st) != 0) return {};
+    group g{};
+    group* found = nullptr;
+    std::vector<char> buffer(4096);
+    if (::getgrgid_r(st.st_gid, &g, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
+        return {};
+    return g.gr_name;
+}
+
 }  // namespace
 
-Handle PosixPortDriver::open(const std::string& devicePath) {
+Handle PosixPortDriver::open(const std::string& devicePath, OpenFailure& failure) {
+    failure = {};
     const int fd = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return invalidHandle;
-    // Exclusive access: TIOCEXCL keeps other (unprivileged) openers out of the
-    // terminal, the advisory lock keeps out every program that asks for it,
-    // including a second copy of this one run by root.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd, TIOCEXCL) != 0) {
-        ::close(fd);
+    if (fd < 0) {
+        failure.systemError = errno;
+        switch (failure.systemError) {
+            case EACCES:
+            case EPERM:
+                failure.reason = OpenReason::PermissionDenied;
+                failure.deviceGroup = groupOf(devicePath);
+                break;
+            case ENOENT:
+            case ENODEV:
+            case ENXIO:
+            case ENOTDIR:
+                failure.reason = OpenReason::NoSuchDevice;
+                failure.existingPorts = listSerialPorts();
+                break;
+            case EBUSY:
+                // Another opener set the terminal's exclusive flag.
+                failure.reason = OpenReason::ExclusiveLock;
+                failure.holders = processesHolding(devicePath, true);
+                break;
+            default: failure.reason = OpenReason::Other; break;
+        }
         return invalidHandle;
     }
+    const auto refuse = [&](OpenReason reason, int error) {
+        ::close(fd);
+        failure.reason = reason;
+        failure.systemError = error;
+        return invalidHandle;
+    };
+    if (::isatty(fd) != 1) return refuse(OpenReason::NotASerialPort, errno);
+    // Exclusive access: the advisory lock keeps out every program that asks
+    // for it, including a second copy of this one run by root; TIOCEXCL below
+    // keeps other (unprivileged) openers out of the terminal altogether.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        refuse(OpenReason::ExclusiveLock, errno);
+        failure.holders = processesHolding(devicePath, true);
+        return invalidHandle;
+    }
+    // A program that has the port open without asking for it alone (a
+    // terminal, a modem manager probing the adapter) would take some of the
+    // drive's replies: name it instead of talking past it.
+    std::vector<PortHolder> others = processesHolding(devicePath, false);
+    if (!others.empty()) {
+        refuse(OpenReason::InUse, 0);
+        failure.holders = std::move(others);
+        return invalidHandle;
+    }
+    if (::ioctl(fd, TIOCEXCL) != 0) return refuse(OpenReason::Other, errno);
     const LowLatencyState latency = requestLowLatency(fd);
     std::lock_guard lock(mutex_);
     timeouts_[fd] = Timeouts{};
@@ -119,11 +187,11 @@ bool PosixPortDriver::getLineState(Handle h, LineSettings& out) {
     // A pseudo-terminal keeps PARODD but always clears PARENB; odd parity is
     // reported from PARODD so that what was set reads back.
     if ((t.c_cflag & PARODD) != 0)
-        out.parity = 1;
+        out.parity = Parity::Odd;
     else if ((t.c_cflag & PARENB) != 0)
-        out.parity = 2;
+        out.parity = Parity::Even;
     else
-        out.parity = 0;
+        out.parity = Parity::None;
     out.stopBits = (t.c_cflag & CSTOPB) != 0 ? 2 : 0;
     out.parityCheck = (t.c_iflag & INPCK) != 0;
     out.outxCtsFlow = (t.c_cflag & CRTSCTS) != 0;
@@ -137,8 +205,11 @@ bool PosixPortDriver::getLineState(Handle h, LineSettings& out) {
 bool PosixPortDriver::setLineState(Handle h, const LineSettings& s) {
     termios t{};
     if (::tcgetattr(h, &t) != 0) return false;
+    // Rate 0 is a speed without a name (0, or one set through another
+    // interface): the port keeps it. Any other rate must be one we can set.
     speed_t code{};
-    if (!speedCode(s.baudRate, code)) return false;
+    const bool keepSpeed = s.baudRate == 0;
+    if (!keepSpeed && !speedCode(s.baudRate, code)) return false;
     // Raw 8-bit transfer: no line editing, echo, signals or character
     // translation; the receiver is on and the modem status lines are ignored.
     cfmakeraw(&t);
@@ -151,9 +222,12 @@ bool PosixPortDriver::setLineState(Handle h, const LineSettings& s) {
         case 8: t.c_cflag |= CS8; break;
         default: return false;
     }
-    if (s.parity == 1) t.c_cflag |= PARENB | PARODD;
-    if (s.parity == 2) t.c_cflag |= PARENB;
-    if (s.parity > 2) return false;
+    switch (s.parity) {
+        case Parity::None: break;
+        case Parity::Odd: t.c_cflag |= PARENB | PARODD; break;
+        case Parity::Even: t.c_cflag |= PARENB; break;
+        default: return false;
+    }
     if (s.stopBits != 0) t.c_cflag |= CSTOPB;
     if (s.parityCheck) t.c_iflag |= INPCK;
     if (s.outxCtsFlow || s.rtsControl == LineControl::Handshake) t.c_cflag |= CRTSCTS;
@@ -162,7 +236,7 @@ bool PosixPortDriver::setLineState(Handle h, const LineSettings& s) {
     // Reads are timed by poll(), never by the terminal.
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
-    if (cfsetispeed(&t, code) != 0 || cfsetospeed(&t, code) != 0) return false;
+    if (!keepSpeed && (cfsetispeed(&t, code) != 0 || cfsetospeed(&t, code) != 0)) return false;
     if (::tcsetattr(h, TCSANOW, &t) != 0 && !takenButParityEnable(h, t)) return false;
     applyModemLines(h, s);
     return true;
@@ -253,7 +327,7 @@ bool PosixPortDriver::write(Handle h, const uint8_t* buffer, uint32_t n, uint32_
         pollfd p{h, POLLOUT, 0};
         const int ready = ::poll(&p, 1, remainingMs(deadline));
         if (ready < 0 && errno != EINTR) return false;
-        if (ready == 0) return true;  // timed out: a short write
+        if (ready == 0) return false;  // timed out: written tells how far it got
         if (ready > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;
     }
     // Synchronous: wait until the driver's output queue is empty, within the
@@ -263,8 +337,9 @@ bool PosixPortDriver::write(Handle h, const uint8_t* buffer, uint32_t n, uint32_
         if (::ioctl(h, TIOCOUTQ, &pending) != 0) return ::tcdrain(h) == 0;
         if (pending <= 0) return true;
         if (Clock::now() >= deadline) {
+            // What is still queued never left the port.
             written -= std::min<uint32_t>(written, static_cast<uint32_t>(pending));
-            return true;
+            return false;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }

@@ -13,7 +13,7 @@ namespace selvane::serial {
 // hang-up or an unplugged adapter ends a wait at once.
 class PosixPortDriver : public PortDriver {
 public:
-    Handle open(const std::string& devicePath) override;
+    Handle open(const std::string& devicePath, OpenFailure& failure) override;
     bool close(Handle h) override;
     bool getLineState(Handle h, LineSettings& out) override;
     bool setLineState(Handle h, const LineSettings& in) override;

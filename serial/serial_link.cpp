@@ -1,5 +1,7 @@
 #include "serial/serial_link.h"
 
+#include <cerrno>
+
 namespace selvane::serial {
 
 std::string devicePathFor(const std::string& name) {
@@ -13,15 +15,27 @@ SerialLink::~SerialLink() {
 
 int32_t SerialLink::openPort(int index) {
     PortRecord& r = record(index);
-    if (r.isOpen) return err::alreadyOpen;
+    if (r.isOpen) {
+        r.openFailure = {};
+        r.openFailure.reason = OpenReason::AlreadyOpen;
+        r.openFailure.text = describeOpenFailure(r.devicePath, r.openFailure);
+        return err::alreadyOpen;
+    }
     r.devicePath = devicePathFor(r.name);
-    r.handle = driver_.open(r.devicePath);
+    r.handle = driver_.open(r.devicePath, r.openFailure);
     bool ok = r.handle != invalidHandle;
-    if (ok)
+    if (ok) {
         ok = configureLine(index) == 0 && configureTimeouts(index) == 0 &&
              driver_.setupQueues(r.handle, 8192, 8192);
+        if (!ok) {
+            r.openFailure.reason = OpenReason::LineSetupFailed;
+            r.openFailure.systemError = errno;
+        }
+    }
     if (ok) {
         r.isOpen = 1;
+        r.replyOutstanding = false;
+        r.openFailure = {};
         return 0;
     }
     // The device may have been opened before a later step failed: release it,
@@ -29,16 +43,19 @@ int32_t SerialLink::openPort(int index) {
     if (r.handle != invalidHandle) driver_.close(r.handle);
     r.handle = invalidHandle;
     r.isOpen = 0;
+    r.openFailure.text = describeOpenFailure(r.devicePath, r.openFailure);
     return err::openFailed;
 }
 
 int32_t SerialLink::closePort(int index) {
     PortRecord& r = record(index);
     if (!r.isOpen) return 0;
-    if (!driver_.close(r.handle)) return err::closeFailed;
+    // Even when the close reports an error the descriptor is gone (Linux
+    // releases it before it reports), so the record is closed in both cases.
+    const bool closed = driver_.close(r.handle);
     r.isOpen = 0;
     r.handle = invalidHandle;
-    return 0;
+    return closed ? 0 : err::closeFailed;
 }
 
 int32_t SerialLink::purgePort(int index) {
@@ -107,7 +124,7 @@ int32_t SerialLink::setByteSize(uint8_t value, int index) {
     return setLineField(index, err::setByteSize, [&](LineSettings& s) { s.byteSize = value; });
 }
 
-int32_t SerialLink::setParity(uint8_t value, int index) {
+int32_t SerialLink::setParity(Parity value, int index) {
     return setLineField(index, err::setParity, [&](LineSettings& s) { s.parity = value; });
 }
 

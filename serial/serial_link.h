@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "common/clock.h"
 #include "serial/link_flags.h"
 #include "serial/port_driver.h"
 #include "serial/port_record.h"
@@ -38,7 +39,10 @@ class SerialLink {
 public:
     static constexpr int portCount = 10;
 
-    explicit SerialLink(PortDriver& driver) : driver_(driver) {}
+    // The clock times the Modbus master's waits on this link; a scripted port
+    // brings a virtual one.
+    explicit SerialLink(PortDriver& driver, TickClock& clock = systemTickClock())
+        : driver_(driver), clock_(clock) {}
     ~SerialLink();
     SerialLink(const SerialLink&) = delete;
     SerialLink& operator=(const SerialLink&) = delete;
@@ -50,9 +54,14 @@ public:
     PortRecord& active() { return record(activePort); }
     bool isOpen(int index) { return record(index).isOpen != 0; }
     PortDriver& driver() { return driver_; }
+    TickClock& clock() { return clock_; }
     LinkFlags& flags() { return flags_; }
 
+    // 0, alreadyOpen or openFailed; after a failure the record's openFailure
+    // says why, in words too.
     int32_t openPort(int index);
+    // 0 or closeFailed. The record is closed either way: a descriptor whose
+    // close reports an error is released all the same.
     int32_t closePort(int index);
     int32_t purgePort(int index);
     int32_t configureLine(int index);
@@ -61,8 +70,11 @@ public:
     int32_t setLineState(int index);
     int32_t setBaudRate(uint32_t value, int index);
     int32_t setByteSize(uint8_t value, int index);
-    int32_t setParity(uint8_t value, int index);
+    int32_t setParity(Parity value, int index);
     int32_t setStopBits(uint8_t value, int index);
+    // 0 when all count bytes left the port; otherwise writeRaw plus 1 when
+    // the receive queue was purged afterwards. The record's bytesWritten says
+    // how many went out (a write that timed out part-way fails too).
     int32_t writeRaw(uint32_t count, const uint8_t* buffer, int index);
     int32_t readHandshake(int index);
 
@@ -71,6 +83,7 @@ private:
     int32_t setLineField(int index, int32_t ownBit, Apply apply);
 
     PortDriver& driver_;
+    TickClock& clock_;
     std::array<PortRecord, portCount> portTable_{};
     LinkFlags flags_;
 };

@@ -87,6 +87,11 @@ RegisterFile::RegisterFile(int profile) : profile_(profile == 0 ? 0 : 1) {
     }
 }
 
+void RegisterFile::addSpareHolding(uint16_t first, uint16_t count) {
+    for (uint32_t a = first; a < uint32_t{first} + count && a <= 0xFFFF; ++a)
+        holding_.try_emplace(static_cast<uint16_t>(a), 0);
+}
+
 bool RegisterFile::holds(RegisterKind kind, uint16_t first, uint16_t count) const {
     const auto& b = bank(kind);
     for (uint32_t a = first; a < uint32_t{first} + count; ++a) {
@@ -117,6 +122,7 @@ DriveModel::DriveModel(const SimOptions& options) : registers_(options.profile) 
     if (const auto gear = registers_.gearRatioRegister()) {
         registers_.set(RegisterKind::Holding, *gear, options.gearRatio);
     }
+    registers_.addSpareHolding(spareRegistersFirst, options.spareRegisters);
 }
 
 // The stored value is all a write does for now: the drive keeps no axis and

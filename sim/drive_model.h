@@ -20,12 +20,19 @@ public:
 
     int profile() const { return profile_; }
 
+    // Adds holding registers first..first+count-1 (value 0) that no layout
+    // names: room for long reads and writes on the test bench.
+    void addSpareHolding(uint16_t first, uint16_t count);
+
     // True when every register first..first+count-1 of the kind exists.
     bool holds(RegisterKind kind, uint16_t first, uint16_t count) const;
     // nullopt for an address the layout lacks.
     std::optional<uint16_t> get(RegisterKind kind, uint16_t reg) const;
     // False (and nothing stored) for an address the layout lacks.
     bool set(RegisterKind kind, uint16_t reg, uint16_t value);
+
+    // Same layout, same values.
+    bool operator==(const RegisterFile&) const = default;
 
     // Addresses of the identification registers in this layout.
     uint16_t idWordRegister() const { return profile_ == 0 ? 15 : 17; }

@@ -8,7 +8,7 @@
 namespace selvane::sim {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, Fault>, 9> kFaultNames = {{
+constexpr std::array<std::pair<std::string_view, Fault>, 10> kFaultNames = {{
     {"silent", Fault::Silent},
     {"wrong-address", Fault::WrongAddress},
     {"bad-crc-low", Fault::BadCrcLow},
@@ -18,6 +18,7 @@ constexpr std::array<std::pair<std::string_view, Fault>, 9> kFaultNames = {{
     {"late", Fault::Late},
     {"exception", Fault::Exception},
     {"hangup", Fault::Hangup},
+    {"late-once", Fault::LateOnce},
 }};
 
 // One to four hexadecimal digits, with or without a leading 0x.
@@ -60,6 +61,10 @@ bool applyOption(std::string_view name, std::string_view value, SimOptions& o, s
                             " (expected " + std::string(expected) + ")");
         return false;
     };
+    if (name == "line-delay") {
+        setError(error, "--line-delay takes no value");
+        return false;
+    }
     if (name == "profile") {
         const auto v = parseDecimalIn(value, 0, 1);
         if (!v) return bad("0 or 1");
@@ -89,15 +94,17 @@ bool applyOption(std::string_view name, std::string_view value, SimOptions& o, s
         if (!v || (*v != 9600 && *v != 19200)) return bad("9600 or 19200");
         o.baud = static_cast<uint32_t>(*v);
     } else if (name == "parity") {
-        if (value == "none") {
-            o.parity = Parity::None;
-        } else if (value == "odd") {
-            o.parity = Parity::Odd;
-        } else if (value == "even") {
-            o.parity = Parity::Even;
-        } else {
-            return bad("none, odd or even");
-        }
+        const auto v = serial::parseParity(value);
+        if (!v) return bad("none, odd or even");
+        o.parity = *v;
+    } else if (name == "late-by") {
+        const auto v = parseDecimalIn(value, 0, 5000);
+        if (!v) return bad("0..5000 milliseconds");
+        o.lateByMs = *v;
+    } else if (name == "spare-registers") {
+        const auto v = parseDecimalIn(value, 0, 1000);
+        if (!v) return bad("0..1000");
+        o.spareRegisters = static_cast<uint16_t>(*v);
     } else if (name == "link") {
         if (value.empty()) return bad("a path");
         o.linkPath = std::string(value);
@@ -155,6 +162,10 @@ ParseResult parseSimArguments(int argc, const char* const* argv, SimOptions& opt
             return ParseResult::Error;
         }
         arg.remove_prefix(2);
+        if (arg == "line-delay") {
+            options.lineDelay = true;
+            continue;
+        }
         std::string_view name = arg;
         std::string_view value;
         if (const std::size_t eq = arg.find('='); eq != std::string_view::npos) {
@@ -185,12 +196,19 @@ std::string simUsage(std::string_view program) {
         "  --gear-ratio N       gear ratio, holding register 24 of profile 0 (default 47)\n"
         "  --node N             Modbus address 1..247 (default 1)\n"
         "  --reply-delay MS     pause before each reply, 0..50 ms (default 1)\n"
+        "  --line-delay         hold each reply byte for its time on a real line at the\n"
+        "                       baud rate (11 bits a character: 1.15 ms at 9600)\n"
+        "  --late-by MS         how late the late faults answer, 0..5000 ms (default 130)\n"
+        "  --spare-registers N  N holding registers from 1000 on, for long reads and\n"
+        "                       writes, 0..1000 (default 0)\n"
         "  --baud 9600|19200    line speed (default 9600)\n"
         "  --parity none|odd|even  parity (default even)\n"
-        "  --link PATH          also make PATH a symlink to the port (removed on exit)\n"
+        "  --link PATH          also make PATH a symlink to the port (removed on exit);\n"
+        "                       an existing PATH is replaced only when it is a symlink\n"
+        "                       to a pseudo-terminal (one a simulator left behind)\n"
         "  --fault LIST         misbehave, comma separated: silent, wrong-address,\n"
         "                       bad-crc-low, bad-crc-both, extra-byte, split, late,\n"
-        "                       exception, hangup\n"
+        "                       exception, hangup, late-once (the next reply only)\n"
         "  --help               this text\n"
         "\n"
         "The drive answers only while the port is set to its speed and parity.\n"

@@ -4,12 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include "serial/parity.h"
+
 namespace selvane::sim {
 
 // Parity the simulated drive is configured for. A Linux pseudo-terminal keeps
 // the odd-parity flag an application sets but clears the parity-enable flag,
 // so on the line the drive can only tell odd parity from the rest.
-enum class Parity { None, Odd, Even };
+using serial::Parity;
 
 // Misbehaviours the drive shows on request, as bits of one mask. Each applies
 // to every reply while it is set.
@@ -20,9 +22,10 @@ enum class Fault : uint16_t {
     BadCrcBoth = 8,    // both CRC bytes wrong
     ExtraByte = 16,    // a correct reply followed by one extra byte
     Split = 32,        // the reply goes out in pieces ~15 ms apart, inside the 100 ms window
-    Late = 64,         // the first reply byte goes out ~130 ms after the request
-    Exception = 128,   // every request answered with exception 4 (server failure)
-    Hangup = 256,      // at the next request the drive drops the line and stops serving
+    Late = 64,        // the first reply byte goes out late (130 ms, or --late-by) after the request
+    Exception = 128,  // every request answered with exception 4 (server failure)
+    Hangup = 256,     // at the next request the drive drops the line and stops serving
+    LateOnce = 512,   // as Late for the next reply only; the fault then clears itself
 };
 
 constexpr uint16_t faultBit(Fault f) { return static_cast<uint16_t>(f); }
@@ -42,7 +45,16 @@ struct SimOptions {
     std::string linkPath;  // when set: a symlink to the port, removed at stop
     uint16_t faults = 0;   // Fault bits set from the start
     int replyDelayMs = 1;  // pause between the end of a request and its reply
+    int lateByMs = 130;    // the first reply byte's delay under the late faults
+    // Each reply byte is held for its time on a real line at the drive's baud
+    // rate (11 bits per character), as the master would see it.
+    bool lineDelay = false;
+    // Spare holding registers from spareRegistersFirst on, for long transfers.
+    uint16_t spareRegisters = 0;
 };
+
+// Where the spare holding registers start: above every register of both layouts.
+constexpr uint16_t spareRegistersFirst = 1000;
 
 // The identification word a drive of the given profile reports by default:
 // profile 1: 0x3032 (model class 3, gear code 3, hardware 2);
@@ -53,7 +65,7 @@ enum class ParseResult { Run, Help, Error };
 
 // Reads the command-line options of the simulated drive (argv[0] is the
 // program name and is skipped). Options take their value as the next argument
-// or after '='. On Error, *error says what is wrong.
+// or after '='; --line-delay takes none. On Error, *error says what is wrong.
 ParseResult parseSimArguments(int argc, const char* const* argv, SimOptions& options,
                               std::string* error);
 

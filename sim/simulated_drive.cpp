@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "sim/line_timing.h"
 #include "sim/rtu_slave.h"
 
 namespace selvane::sim {
@@ -27,11 +28,10 @@ constexpr auto kFrameSilence = 5ms;
 // A partial request of a known function that stops this long is dropped, so
 // the next request starts clean.
 constexpr auto kAbandonPartial = 50ms;
-// Faults: the late reply's first byte comes 130 ms after the request, past the
-// master's 100 ms reply window; a split reply goes out as 3 bytes, the middle
-// (if any), and the 2 CRC bytes, 15 ms apart: 1 ms + 2 x 15 ms stays well
-// inside 100 ms.
-constexpr auto kLateReply = 130ms;
+// Faults: a split reply goes out as 3 bytes, the middle (if any), and the 2
+// CRC bytes, 15 ms apart: 1 ms + 2 x 15 ms stays well inside the master's
+// 100 ms reply window. (The late reply's delay is an option: 130 ms, past the
+// window, unless set otherwise.)
 constexpr auto kSplitGap = 15ms;
 constexpr std::size_t kSplitFirstPiece = 3;
 // A reply that cannot be written in this time (nobody reads the port) is lost.
@@ -51,6 +51,13 @@ int pollTimeoutMs(std::chrono::steady_clock::duration left) {
 }
 
 std::string errnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+// Where a symlink points; empty when it is none.
+std::string linkTarget(const std::string& path) {
+    char target[4096];
+    const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+    return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
+}
 
 }  // namespace
 
@@ -103,17 +110,20 @@ bool SimulatedDrive::start(std::string* error) {
 
     portPath_ = slavePath_;
     if (!options_.linkPath.empty()) {
+        const char* link = options_.linkPath.c_str();
         struct stat st {};
-        if (lstat(options_.linkPath.c_str(), &st) == 0) {
-            // A link left behind by an earlier run is replaced; anything else is kept.
+        if (lstat(link, &st) == 0) {
+            // Only a link that an earlier run left behind is replaced: one
+            // that points at a pseudo-terminal. Any other file is kept.
             if (!S_ISLNK(st.st_mode))
-                return fail(options_.linkPath + " exists and is not a symlink");
-            if (unlink(options_.linkPath.c_str()) != 0)
-                return fail(errnoText(options_.linkPath.c_str()));
+                return fail(options_.linkPath + " exists and is not a symlink; not replaced");
+            const std::string target = linkTarget(options_.linkPath);
+            if (target.rfind("/dev/pts/", 0) != 0)
+                return fail(options_.linkPath + " points at " + target +
+                            ", not at a pseudo-terminal; not replaced");
+            if (unlink(link) != 0) return fail(errnoText(link));
         }
-        if (symlink(slavePath_.c_str(), options_.linkPath.c_str()) != 0) {
-            return fail(errnoText(options_.linkPath.c_str()));
-        }
+        if (symlink(slavePath_.c_str(), link) != 0) return fail(errnoText(link));
         linkMade_ = true;
         portPath_ = options_.linkPath;
     }
@@ -138,10 +148,10 @@ void SimulatedDrive::closeLine() {
         if (*fd >= 0) ::close(*fd);
         *fd = -1;
     }
-    if (linkMade_) {
+    // The link is removed only while it is still the one this drive made.
+    if (linkMade_ && linkTarget(options_.linkPath) == slavePath_)
         ::unlink(options_.linkPath.c_str());
-        linkMade_ = false;
-    }
+    linkMade_ = false;
 }
 
 std::optional<uint16_t> SimulatedDrive::holding(uint16_t reg) const {
@@ -248,16 +258,17 @@ bool SimulatedDrive::handleFrame(std::span<const uint8_t> frame) {
     return sendReply(reply, faults, requestEnd);
 }
 
-// Writes the reply with the timing the faults ask for, watching the line for
-// the start of a further request meanwhile.
+// Writes the reply with the timing the faults and the line ask for, watching
+// the line for the start of a further request meanwhile.
 bool SimulatedDrive::sendReply(const std::vector<uint8_t>& reply, uint16_t faults,
                                Clock::time_point requestEnd) {
     // Bytes already waiting behind this request arrived before its reply.
     bool overlap = !rx_.empty();
-    const bool late = (faults & faultBit(Fault::Late)) != 0;
+    const bool late = (faults & (faultBit(Fault::Late) | faultBit(Fault::LateOnce))) != 0;
+    if ((faults & faultBit(Fault::LateOnce)) != 0)
+        faults_.fetch_and(static_cast<uint16_t>(~faultBit(Fault::LateOnce)));
     const auto firstByteAt =
-        requestEnd + (late ? Clock::duration(kLateReply)
-                           : Clock::duration(std::chrono::milliseconds(options_.replyDelayMs)));
+        requestEnd + std::chrono::milliseconds(late ? options_.lateByMs : options_.replyDelayMs);
     if (!waitUntil(firstByteAt, overlap)) return false;
 
     std::vector<std::span<const uint8_t>> pieces;
@@ -273,16 +284,32 @@ bool SimulatedDrive::sendReply(const std::vector<uint8_t>& reply, uint16_t fault
     } else {
         pieces = {all};
     }
+    // Counted just before the last byte goes out, so whoever has read the
+    // whole reply also sees the counters.
+    const auto countAnswer = [&] {
+        if (readPending() > 0) overlap = true;
+        if (overlap) ++overlaps_;
+        ++answered_;
+    };
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         if (i > 0 && !waitUntil(Clock::now() + kSplitGap, overlap)) return false;
-        if (i + 1 == pieces.size()) {
-            // Count before the last bytes go out, so whoever has read the
-            // whole reply also sees the counters.
-            if (readPending() > 0) overlap = true;
-            if (overlap) ++overlaps_;
-            ++answered_;
+        const bool lastPiece = i + 1 == pieces.size();
+        const std::span<const uint8_t> piece = pieces[i];
+        if (!options_.lineDelay) {
+            if (lastPiece) countAnswer();
+            if (!writeAll(piece)) return false;
+            continue;
         }
-        if (!writeAll(pieces[i])) return false;
+        // On a real line a byte has arrived one character time after the
+        // previous one; the times are kept from the start of the piece so
+        // that rounding does not add up.
+        Clock::time_point due = Clock::now();
+        for (std::size_t k = 0; k < piece.size(); ++k) {
+            due += characterTime(options_.baud);
+            if (!waitUntil(due, overlap)) return false;
+            if (lastPiece && k + 1 == piece.size()) countAnswer();
+            if (!writeAll(piece.subspan(k, 1))) return false;
+        }
     }
     return true;
 }
@@ -316,8 +343,12 @@ bool SimulatedDrive::waitUntil(Clock::time_point deadline, bool& byteArrived) {
     while (true) {
         const auto left = deadline - Clock::now();
         if (left <= Clock::duration::zero()) return true;
+        // ppoll, not poll: a character at 19200 baud lasts half a millisecond.
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        const timespec timeout{static_cast<time_t>(ns / 1'000'000'000),
+                               static_cast<long>(ns % 1'000'000'000)};
         pollfd fds[2] = {{master_, POLLIN, 0}, {wake_, POLLIN, 0}};
-        const int n = ::poll(fds, 2, pollTimeoutMs(left));
+        const int n = ::ppoll(fds, 2, &timeout, nullptr);
         if (n < 0 && errno != EINTR) return true;
         if (fds[1].revents != 0) return false;
         if ((fds[0].revents & POLLIN) != 0 && readPending() > 0) byteArrived = true;

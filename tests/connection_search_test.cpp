@@ -18,7 +18,7 @@ using C = ui::Control;
 class RecordingDriver : public serial::PosixPortDriver {
 public:
     bool setLineState(serial::Handle h, const serial::LineSettings& s) override {
-        last_ = {s.baudRate, s.parity};
+        last_ = {s.baudRate, static_cast<int>(s.parity)};
         return PosixPortDriver::setLineState(h, s);
     }
     bool write(serial::Handle h, const uint8_t* b, uint32_t n, uint32_t& written) override {

@@ -133,11 +133,11 @@ TEST(UploadToTheBootLoader, EachFault) {
         selvane::testing::ScriptedDriver driver;
         driver.onWrite = [&](std::span<const uint8_t> bytes) { return loader.receive(bytes); };
         serial::SerialLink link(driver);
-        ASSERT_EQ(serial::openWithLine(link, "ttyFake0", 9600, 0), 0);
+        ASSERT_EQ(serial::openWithLine(link, "ttyFake0", 9600, serial::Parity::None), 0);
         std::vector<std::string> log;
         selvane::testing::RecordingView view(log);
         firmware::Uploader uploader(view, {}, [](uint32_t) {});
-        firmware::SerialUploadPort port(link, {9600, 0});
+        firmware::SerialUploadPort port(link, {9600, serial::Parity::None});
         firmware::LoadedImage image;
         image.status = firmware::LoadedImage::Status::Ok;
         image.bytes = concat({s0, s3, s7});

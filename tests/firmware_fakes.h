@@ -26,7 +26,7 @@ public:
     std::vector<serial::LineSettings> lineAtWrite;  // the line each write went out on
     serial::LineSettings line;                      // the driver's current line
 
-    serial::Handle open(const std::string&) override { return 3; }
+    serial::Handle open(const std::string&, serial::OpenFailure&) override { return 3; }
     bool close(serial::Handle) override { return true; }
     bool getLineState(serial::Handle, serial::LineSettings& out) override {
         out = line;

@@ -72,7 +72,7 @@ TEST(UploadOnALine, ALongRecordIsNotJudgedSilentWhileStillOnTheLine) {
     ASSERT_TRUE(pty.ok());
     serial::PosixPortDriver driver;
     serial::SerialLink link(driver);
-    ASSERT_EQ(serial::openWithLine(link, pty.slavePath(), 19200, 1), 0);
+    ASSERT_EQ(serial::openWithLine(link, pty.slavePath(), 19200, serial::Parity::Odd), 0);
     const std::vector<uint8_t> bytes = buildImage({248, 248, "1.6", 0x08000000, false});
     LoadedImage image;
     image.status = LoadedImage::Status::Ok;
@@ -85,7 +85,7 @@ TEST(UploadOnALine, ALongRecordIsNotJudgedSilentWhileStillOnTheLine) {
     std::vector<std::string> log;
     testing::RecordingView view(log);
     Uploader uploader(view, {}, [](uint32_t) {});
-    SerialUploadPort uploadPort(link, {19200, 1});
+    SerialUploadPort uploadPort(link, {19200, serial::Parity::Odd});
     const auto start = Clock::now();
     const UploadReport report = uploader.upload(image, uploadPort);
     const auto took = Clock::now() - start;
@@ -109,7 +109,7 @@ TEST(BootRequest, WritesTheCodeToRegisters256And257) {
     serial::SerialLink link(driver);
 
     EXPECT_EQ(sendBootRequest(link, 1, BootCode{}), -1);  // port not open: nothing sent
-    ASSERT_EQ(serial::openWithLine(link, drive.portPath(), 9600, 2), 0);
+    ASSERT_EQ(serial::openWithLine(link, drive.portPath(), 9600, serial::Parity::Even), 0);
     struct Case {
         const char* code;
         uint16_t first, second;  // the letters as ASCII, two to a register

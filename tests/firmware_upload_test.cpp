@@ -247,7 +247,7 @@ TEST(UploadThroughThePortTable, HandshakeOutcomes) {
         SCOPED_TRACE(c.name);
         ScriptedDriver driver;
         serial::SerialLink link(driver);
-        ASSERT_EQ(serial::openWithLine(link, "ttyFake0", 19200, 1), 0);
+        ASSERT_EQ(serial::openWithLine(link, "ttyFake0", 19200, serial::Parity::Odd), 0);
         std::size_t next = 0;
         driver.onWrite = [&](std::span<const uint8_t>) {
             return next < c.answers.size() ? c.answers[next++] : std::vector<uint8_t>{};
@@ -261,7 +261,7 @@ TEST(UploadThroughThePortTable, HandshakeOutcomes) {
         std::vector<std::string> log;
         RecordingView view(log);
         Uploader uploader(view, UploadTiming{}, [](uint32_t) {});
-        SerialUploadPort port(link, LineChoice{19200, 1});
+        SerialUploadPort port(link, LineChoice{19200, serial::Parity::Odd});
         const UploadReport report = uploader.upload(loaded(concat({s0, s3, s7})), port);
 
         EXPECT_EQ(report.outcome, c.outcome);
@@ -275,10 +275,10 @@ TEST(UploadThroughThePortTable, HandshakeOutcomes) {
         }
         for (const serial::LineSettings& line : driver.lineAtWrite) {
             EXPECT_EQ(line.baudRate, 9600u);
-            EXPECT_EQ(line.parity, 2);
+            EXPECT_EQ(line.parity, serial::Parity::Even);
         }
         EXPECT_EQ(driver.line.baudRate, 19200u);  // the connection's line again
-        EXPECT_EQ(driver.line.parity, 1);
+        EXPECT_EQ(driver.line.parity, serial::Parity::Odd);
         EXPECT_EQ(view.texts.back(), c.outcome == UploadOutcome::Ok ? resultOk : resultError);
         other.release();
         EXPECT_EQ(link.flags().linkBusy.load(), 0);
@@ -288,9 +288,9 @@ TEST(UploadThroughThePortTable, HandshakeOutcomes) {
 TEST(LineTime, StartDataParityAndStopBitsOfEachByte) {
     serial::LineSettings line;
     line.baudRate = 9600;
-    line.parity = 2;
+    line.parity = serial::Parity::Even;
     EXPECT_EQ(lineTimeMs(256, line), 294u);  // 2816 bits: 293.3 ms
-    line.parity = 0;
+    line.parity = serial::Parity::None;
     EXPECT_EQ(lineTimeMs(256, line), 267u);  // 2560 bits: 266.7 ms
     line.baudRate = 19200;
     line.stopBits = 2;

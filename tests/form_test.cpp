@@ -22,7 +22,7 @@ using ui::TimerId;
 // without waiting for time-outs.
 class DeadLineDriver : public serial::PortDriver {
 public:
-    serial::Handle open(const std::string&) override { return 42; }
+    serial::Handle open(const std::string&, serial::OpenFailure&) override { return 42; }
     bool close(serial::Handle) override { return true; }
     bool getLineState(serial::Handle, serial::LineSettings&) override { return true; }
     bool setLineState(serial::Handle, const serial::LineSettings&) override { return true; }

@@ -137,8 +137,9 @@ TEST(LowLatency, PseudoTerminalRefusesAndKeepsWorking) {
     // The driver opens the terminal all the same, bytes pass both ways, and it
     // closes cleanly.
     PosixPortDriver driver;
-    const Handle h = driver.open(pty.slavePath());
-    ASSERT_NE(h, invalidHandle);
+    OpenFailure failure;
+    const Handle h = driver.open(pty.slavePath(), failure);
+    ASSERT_NE(h, invalidHandle) << failure.text;
     termios raw{};
     ASSERT_EQ(::tcgetattr(h, &raw), 0);
     cfmakeraw(&raw);

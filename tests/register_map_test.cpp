@@ -108,7 +108,11 @@ TEST(RegisterMap, AbsentRegisterSendsNothing) {
     for (uint8_t b : link.active().rxBuffer) ASSERT_EQ(b, 0);
     // Start 255 with a count of 1 is an ordinary request.
     serial::LinkGuard held = link.flags().acquire();
-    modbus::modbusTransaction(link, 1, 3, 255, 1, nullptr, serial::SerialLink::activePort);
+    modbus::ModbusRequest q;
+    q.functionCode = 3;
+    q.startRegister = 255;
+    q.count = 1;
+    modbus::modbusTransaction(link, 1, q, serial::SerialLink::activePort);
     held.release();
     EXPECT_EQ(pty.receive(8, 200).size(), 8u);
 }
@@ -226,7 +230,7 @@ TEST(RegisterAccess, EveryNamedRegisterAtItsAddressInBothLayouts) {
         link.setBaudRate(9600, serial::SerialLink::activePort);
         link.setByteSize(8, serial::SerialLink::activePort);
         link.setStopBits(0, serial::SerialLink::activePort);
-        link.setParity(2, serial::SerialLink::activePort);
+        link.setParity(serial::Parity::Even, serial::SerialLink::activePort);
         DriveLink drive(link);
         drive.nodeId = 1;
         drive.map.fill(profile);

@@ -29,7 +29,7 @@ protected:
         sim = std::make_unique<sim::SimulatedDrive>(sim::SimOptions{});
         std::string error;
         ASSERT_TRUE(sim->start(&error)) << error;
-        ASSERT_EQ(serial::openWithLine(link, sim->portPath(), 9600, 2), 0);
+        ASSERT_EQ(serial::openWithLine(link, sim->portPath(), 9600, serial::Parity::Even), 0);
         drive.nodeId = 1;
         drive.map.fill(1);
     }

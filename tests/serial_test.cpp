@@ -1,13 +1,23 @@
 #include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
 #include "pty_pair.h"
+#include "serial/port_holders.h"
 #include "serial/posix_port_driver.h"
 #include "serial/serial_link.h"
 
@@ -24,6 +34,63 @@ int openDescriptors() {
         ::closedir(d);
     }
     return n;
+}
+
+// A process of its own, named as asked, that runs `work` and keeps running
+// until it is dropped; `work` reports one line back. With asNobody the child
+// first becomes the unprivileged user nobody (the test must run as root).
+class Child {
+public:
+    Child(const char* name, bool asNobody, const std::function<std::string()>& work) {
+        int toParent[2];
+        int toChild[2];
+        if (::pipe2(toParent, O_CLOEXEC) != 0 || ::pipe2(toChild, O_CLOEXEC) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Only its own ends of the pipes: none of the test's terminals.
+            for (int fd = 3; fd < 1024; ++fd)
+                if (fd != toParent[1] && fd != toChild[0]) ::close(fd);
+            ::prctl(PR_SET_NAME, name);
+            if (asNobody &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(3);
+            const std::string line = work() + "\n";
+            (void)!::write(toParent[1], line.data(), line.size());
+            char c;
+            (void)!::read(toChild[0], &c, 1);  // until the parent lets go
+            ::_exit(0);
+        }
+        ::close(toParent[1]);
+        ::close(toChild[0]);
+        fromChild_ = toParent[0];
+        release_ = toChild[1];
+        char c;
+        while (::read(fromChild_, &c, 1) == 1 && c != '\n') report_ += c;
+    }
+    ~Child() {
+        if (release_ >= 0) ::close(release_);
+        if (fromChild_ >= 0) ::close(fromChild_);
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    int pid() const { return pid_; }
+    const std::string& report() const { return report_; }
+
+private:
+    int pid_ = -1;
+    int fromChild_ = -1;
+    int release_ = -1;
+    std::string report_;
+};
+
+// Opens the device as a terminal program would: no lock, no exclusive flag.
+std::function<std::string()> plainOpen(const std::string& path) {
+    return [path] {
+        const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+        return fd >= 0 ? std::string("open") : std::string(std::strerror(errno));
+    };
 }
 
 long elapsedMs(std::chrono::steady_clock::time_point since) {
@@ -75,6 +142,159 @@ TEST_F(SerialPortTest, FailedOpensLeaveTheRecordClosedAndLeakNothing) {
     EXPECT_EQ(openDescriptors(), before);
 }
 
+TEST_F(SerialPortTest, OpenFailuresSayWhyAndWhatToDo) {
+    // Nothing of that name: the ports that do exist are listed.
+    link.record(port).name = "ttyNoSuchPort99";
+    EXPECT_EQ(link.openPort(port), err::openFailed);
+    const OpenFailure& f = link.record(port).openFailure;
+    EXPECT_EQ(f.reason, OpenReason::NoSuchDevice);
+    EXPECT_EQ(f.text.rfind("no such device: /dev/ttyNoSuchPort99", 0), 0u) << f.text;
+    for (const std::string& p : f.existingPorts) {
+        struct stat st {};
+        EXPECT_TRUE(::stat(p.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) << p;
+        EXPECT_NE(f.text.find(p), std::string::npos) << f.text;
+    }
+
+    link.record(port).name = "/dev/null";
+    EXPECT_EQ(link.openPort(port), err::openFailed);
+    EXPECT_EQ(link.record(port).openFailure.reason, OpenReason::NotASerialPort);
+    EXPECT_EQ(link.record(port).openFailure.text, "/dev/null is not a serial port");
+
+    // Another program has the port open, as a terminal program does: named.
+    link.record(port).name = pty.slavePath();
+    {
+        const Child terminal("terminal", false, plainOpen(pty.slavePath()));
+        ASSERT_EQ(terminal.report(), "open");
+        EXPECT_EQ(link.openPort(port), err::openFailed);
+        EXPECT_EQ(link.record(port).openFailure.reason, OpenReason::InUse);
+        EXPECT_EQ(link.record(port).openFailure.holders,
+                  (std::vector<PortHolder>{{terminal.pid(), "terminal"}}));
+        EXPECT_EQ(link.record(port).openFailure.text,
+                  pty.slavePath() + " is in use by another program: terminal (pid " +
+                      std::to_string(terminal.pid()) + "). Close it and connect again");
+    }
+    // Another copy of this tool has it, exclusively: named too.
+    {
+        const Child tool("other-copy", false, [&] {
+            static PosixPortDriver d;  // kept open while the child lives
+            static SerialLink l(d);
+            l.record(port).name = pty.slavePath();
+            const int32_t r = l.openPort(port);
+            return std::to_string(r) + (r == 0 ? std::string() : l.record(port).openFailure.text);
+        });
+        ASSERT_EQ(tool.report(), "0");
+        EXPECT_EQ(link.openPort(port), err::openFailed);
+        const OpenFailure& lock = link.record(port).openFailure;
+        EXPECT_EQ(lock.reason, OpenReason::ExclusiveLock);
+        EXPECT_EQ(lock.holders, (std::vector<PortHolder>{{tool.pid(), "other-copy"}}));
+        EXPECT_NE(lock.text.find("for itself alone: other-copy (pid " + std::to_string(tool.pid())),
+                  std::string::npos)
+            << lock.text;
+    }
+    // Free again.
+    EXPECT_EQ(link.openPort(port), 0);
+    EXPECT_EQ(link.record(port).openFailure.reason, OpenReason::None);
+}
+
+TEST_F(SerialPortTest, PermissionDeniedNamesTheGroupAndTheCommandToJoinIt) {
+    // Serial ports belong to the dialout group; this one too, for the test.
+    const group* dialout = ::getgrnam("dialout");
+    if (dialout == nullptr) GTEST_SKIP() << "no dialout group on this machine";
+    const std::string path = pty.slavePath();
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(path.c_str(), 0, dialout->gr_gid), 0);
+        ASSERT_EQ(::chmod(path.c_str(), 0660), 0);
+    } else {
+        ASSERT_EQ(::chmod(path.c_str(), 0), 0);  // even its owner may not open it
+    }
+    const auto attempt = [&] {
+        PosixPortDriver d;
+        SerialLink l(d);
+        l.record(port).name = path;
+        const int32_t r = l.openPort(port);
+        const OpenFailure& f = l.record(port).openFailure;
+        return std::to_string(r) + "|" + std::to_string(static_cast<int>(f.reason)) + "|" + f.text;
+    };
+    const std::string report = root ? Child("user", true, attempt).report() : attempt();
+    const std::string prefix =
+        "2|" + std::to_string(static_cast<int>(OpenReason::PermissionDenied)) + "|";
+    ASSERT_EQ(report.rfind(prefix, 0), 0u) << report;
+    const std::string text = report.substr(prefix.size());
+    const std::string group = root ? "dialout" : ::getgrgid(::getegid())->gr_name;
+    EXPECT_EQ(text, "permission denied: this user may not open " + path +
+                        ". Serial ports belong to the '" + group + "' group: join it with 'sudo " +
+                        "usermod -aG " + group + " $USER', then log out and in again");
+}
+
+TEST_F(SerialPortTest, ExclusiveAsAnUnprivilegedOpenerSeesIt) {
+    ASSERT_EQ(link.openPort(port), 0);
+    // The terminal's exclusive flag is set...
+    const int probe = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (probe >= 0) {  // root may open it all the same
+        int exclusive = 0;
+        ASSERT_EQ(::ioctl(probe, TIOCGEXCL, &exclusive), 0);
+        EXPECT_EQ(exclusive, 1);
+        ::close(probe);
+    } else {
+        EXPECT_EQ(errno, EBUSY);
+    }
+    // ...so an ordinary user's program is refused, and let in once it is closed.
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    ASSERT_EQ(::chmod(pty.slavePath().c_str(), 0666), 0);
+    EXPECT_EQ(Child("user", true, plainOpen(pty.slavePath())).report(), std::strerror(EBUSY));
+    EXPECT_EQ(link.closePort(port), 0);
+    EXPECT_EQ(Child("user", true, plainOpen(pty.slavePath())).report(), "open");
+}
+
+// A driver whose line set-up or close fails on a real device.
+class FaultyDriver : public PosixPortDriver {
+public:
+    bool failLineSetup = false;
+    bool failClose = false;
+    bool setLineState(Handle h, const LineSettings& s) override {
+        return !failLineSetup && PosixPortDriver::setLineState(h, s);
+    }
+    bool close(Handle h) override { return PosixPortDriver::close(h) && !failClose; }
+};
+
+TEST_F(SerialPortTest, FailuresAfterTheDeviceWasOpenedReleaseIt) {
+    FaultyDriver faulty;
+    SerialLink failing(faulty);
+    failing.record(port).name = pty.slavePath();
+    const int before = openDescriptors();
+    faulty.failLineSetup = true;
+    EXPECT_EQ(failing.openPort(port), err::openFailed);
+    EXPECT_EQ(failing.record(port).openFailure.reason, OpenReason::LineSetupFailed);
+    EXPECT_EQ(failing.record(port).isOpen, 0);
+    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(link.openPort(port), 0) << "the lock outlived the failed open";
+    EXPECT_EQ(link.closePort(port), 0);
+
+    // A close that reports an error still closes the record.
+    faulty.failLineSetup = false;
+    faulty.failClose = true;
+    ASSERT_EQ(failing.openPort(port), 0);
+    EXPECT_EQ(failing.closePort(port), err::closeFailed);
+    EXPECT_EQ(failing.record(port).isOpen, 0);
+    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(failing.closePort(port), 0);
+    EXPECT_EQ(link.openPort(port), 0);
+}
+
+TEST_F(SerialPortTest, RawWriteThatTimesOutPartWayFails) {
+    ASSERT_EQ(link.openPort(port), 0);
+    // Nobody reads the other end: the terminal takes a few kilobytes, then
+    // the write gives up after its time-out (shortened here from n + 250 ms).
+    PortRecord& r = link.record(port);
+    ASSERT_TRUE(driver.setTimeouts(r.handle, {15, 1, 250, 0, 50}));
+    const std::vector<uint8_t> block(256 * 1024, 0x55);
+    EXPECT_EQ(link.writeRaw(static_cast<uint32_t>(block.size()), block.data(), port),
+              0x1000000 + 1);  // failed; the receive queue purged
+    EXPECT_GT(r.bytesWritten, 0u);
+    EXPECT_LT(r.bytesWritten, block.size());
+}
+
 TEST(DevicePath, BareNamesLiveUnderDevAndPathsStayAsTheyAre) {
     EXPECT_EQ(devicePathFor("ttyUSB0"), "/dev/ttyUSB0");
     EXPECT_EQ(devicePathFor("/tmp/selvane-port"), "/tmp/selvane-port");
@@ -92,7 +312,7 @@ TEST_F(SerialPortTest, LineIsRawWithTheChosenFraming) {
     EXPECT_EQ(link.setBaudRate(19200, port), 0);
     EXPECT_EQ(link.setByteSize(8, port), 0);
     EXPECT_EQ(link.setStopBits(0, port), 0);
-    EXPECT_EQ(link.setParity(1, port), 0);
+    EXPECT_EQ(link.setParity(Parity::Odd, port), 0);
     termios t{};
     ASSERT_EQ(::tcgetattr(link.record(port).handle, &t), 0);
     EXPECT_EQ(cfgetospeed(&t), B19200);
@@ -116,8 +336,8 @@ public:
 TEST(SerialSetters, BothStepsFailingGiveAllThreeBits) {
     FailingDriver driver;
     SerialLink link(driver);
-    EXPECT_EQ(link.setParity(2, port), 0x1060);
-    EXPECT_EQ(link.record(port).lineSettings.parity, 2);  // the value it tried
+    EXPECT_EQ(link.setParity(Parity::Even, port), 0x1060);
+    EXPECT_EQ(link.record(port).lineSettings.parity, Parity::Even);  // the value it tried
     EXPECT_EQ(link.setBaudRate(9600, port), 0x160);
     EXPECT_EQ(link.setByteSize(8, port), 0x860);
     EXPECT_EQ(link.setStopBits(0, port), 0x2060);

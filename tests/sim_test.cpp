@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -443,7 +444,7 @@ TEST(SimFaults, EachFaultShowsInTheReplyBytesAndTiming) {
     const Case cases[] = {
         {"none", 0, 7,
          [&](const Arrival& a) {
-             EXPECT_EQ(a.bytes, kIdWordReply);
+             ASSERT_EQ(a.bytes, kIdWordReply);
              EXPECT_LT(a.at.back(), 100ms);
          }},
         {"silent", faultBit(Fault::Silent), 0, nullptr},
@@ -521,15 +522,165 @@ TEST(SimFaults, HangupDropsTheLineAtTheNextRequest) {
     EXPECT_EQ(drive.requestsAnswered(), 0);
 }
 
+TEST(SimFaults, SilentDriveCarriesOutNothing) {
+    SimOptions options;
+    options.faults = faultBit(Fault::Silent);
+    SimulatedDrive drive(options);
+    std::string error;
+    ASSERT_TRUE(drive.start(&error)) << error;
+    LinePort port(drive.portPath());
+    const std::optional<uint16_t> reg20 = drive.holding(20);
+    ASSERT_TRUE(reg20);
+    port.send(withCrc({0x01, 0x06, 0x00, 0x14, 0x12, 0x34}));
+    ASSERT_TRUE(eventually([&] { return drive.framesIgnored() == 1; }));
+    port.send(withCrc({0x01, 0x10, 0x00, 0x2B, 0x00, 0x02, 0x04, 0x00, 0x07, 0xFB, 0xFF}));
+    ASSERT_TRUE(eventually([&] { return drive.framesIgnored() == 2; }));
+    EXPECT_TRUE(port.quiet());
+    EXPECT_EQ(drive.holding(20), reg20);
+    EXPECT_EQ(drive.holding(43), 0);
+    EXPECT_EQ(drive.holding(44), 0);
+}
+
+TEST(SimFaults, LateOnceAnswersOneRequestLateByTheChosenTime) {
+    SimOptions options;
+    options.lateByMs = 200;
+    options.faults = faultBit(Fault::LateOnce);
+    SimulatedDrive drive(options);
+    std::string error;
+    ASSERT_TRUE(drive.start(&error)) << error;
+    LinePort port(drive.portPath());
+    port.send(kReadIdWord);
+    Arrival a = port.receive(7);
+    ASSERT_EQ(a.bytes, kIdWordReply);
+    EXPECT_GE(a.at.front(), 195ms);
+    port.send(kReadIdWord);
+    a = port.receive(7);
+    ASSERT_EQ(a.bytes, kIdWordReply);
+    EXPECT_LT(a.at.front(), 100ms);
+    EXPECT_EQ(drive.faults(), 0);
+}
+
+TEST(SimLine, LineDelayHoldsEachReplyByteForItsTime) {
+    for (const auto& [baud, speed] : {std::pair<uint32_t, speed_t>{9600, B9600}, {19200, B19200}}) {
+        SCOPED_TRACE(baud);
+        SimOptions options;
+        options.baud = baud;
+        options.lineDelay = true;
+        options.spareRegisters = 60;
+        SimulatedDrive drive(options);
+        std::string error;
+        ASSERT_TRUE(drive.start(&error)) << error;
+        LinePort port(drive.portPath(), speed);
+        // 60 registers: 125 bytes, each 11 bits on the line.
+        port.send(readRequest(3, spareRegistersFirst, 60));
+        const Arrival a = port.receive(125, 2000ms);
+        ASSERT_EQ(a.bytes.size(), 125u);
+        EXPECT_TRUE(crcOk(a.bytes));
+        const auto lineTime = Millis(124 * 11 * 1000 / baud);
+        const auto spread = a.at.back() - a.at.front();
+        EXPECT_GE(spread, lineTime - 2ms);
+        EXPECT_LT(spread, 3 * lineTime);
+    }
+}
+
+TEST(SimRegisters, SpareRegistersOnlyWhenAskedFor) {
+    SimOptions options;
+    DriveModel plain(options);
+    EXPECT_FALSE(plain.registers().holds(RegisterKind::Holding, spareRegistersFirst, 1));
+    options.spareRegisters = 5;
+    DriveModel spare(options);
+    EXPECT_TRUE(spare.registers().holds(RegisterKind::Holding, spareRegistersFirst, 5));
+    EXPECT_FALSE(spare.registers().holds(RegisterKind::Holding, spareRegistersFirst, 6));
+    EXPECT_FALSE(spare.registers().holds(RegisterKind::Input, spareRegistersFirst, 1));
+}
+
+TEST(SimLink, ReplacesOnlyALinkToAPseudoTerminal) {
+    char dir[] = "/tmp/selvane-link-test-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const struct RemoveDir {
+        const char* path;
+        ~RemoveDir() { std::filesystem::remove_all(path); }
+    } removeDir{dir};
+    const std::string link = std::string(dir) + "/drive";
+    const std::string file = std::string(dir) + "/notes";
+    struct Case {
+        const char* what;
+        std::function<void()> make;  // what is at the link's path before
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"a file", [&] { std::ofstream(link) << "keep me"; }, false},
+        {"a link to a file", [&] { std::filesystem::create_symlink(file, link); }, false},
+        {"a link to a directory", [&] { std::filesystem::create_symlink(dir, link); }, false},
+        {"a link left by an earlier run",
+         [&] { std::filesystem::create_symlink("/dev/pts/4242", link); }, true},
+        {"nothing", [] {}, true},
+    };
+    std::ofstream(file) << "keep me";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(link);
+        c.make();
+        const auto before = std::filesystem::symlink_status(link).type();
+        SimOptions options;
+        options.linkPath = link;
+        SimulatedDrive drive(options);
+        std::string error;
+        EXPECT_EQ(drive.start(&error), c.replaced) << error;
+        if (c.replaced) {
+            EXPECT_EQ(std::filesystem::read_symlink(link), drive.slavePath());
+            drive.stop();
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+        } else {
+            EXPECT_NE(error.find("not replaced"), std::string::npos) << error;
+            EXPECT_EQ(std::filesystem::symlink_status(link).type(), before);
+        }
+    }
+    std::string content;
+    std::getline(std::ifstream(file), content);
+    EXPECT_EQ(content, "keep me");
+
+    // A link that someone else pointed elsewhere meanwhile is left alone.
+    std::filesystem::remove(link);
+    SimOptions options;
+    options.linkPath = link;
+    SimulatedDrive drive(options);
+    std::string error;
+    ASSERT_TRUE(drive.start(&error)) << error;
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(file, link);
+    drive.stop();
+    EXPECT_EQ(std::filesystem::read_symlink(link), file);
+}
+
 // ---------------------------------------------------------------------------
 // Options.
 
 TEST(SimOptions, ParsesTheDocumentedOptions) {
-    const char* argv[] = {
-        "selvane-sim",   "--profile", "0",      "--id-word",  "0x0183",  "--sw-version=206",
-        "--gear-ratio",  "32",        "--node", "17",         "--baud",  "19200",
-        "--parity",      "odd",       "--link", "/tmp/drive", "--fault", "silent,split,hangup",
-        "--reply-delay", "0"};
+    const char* argv[] = {"selvane-sim",
+                          "--profile",
+                          "0",
+                          "--id-word",
+                          "0x0183",
+                          "--sw-version=206",
+                          "--gear-ratio",
+                          "32",
+                          "--node",
+                          "17",
+                          "--baud",
+                          "19200",
+                          "--parity",
+                          "odd",
+                          "--link",
+                          "/tmp/drive",
+                          "--fault",
+                          "silent,split,hangup",
+                          "--reply-delay",
+                          "0",
+                          "--line-delay",
+                          "--late-by=300",
+                          "--spare-registers",
+                          "200"};
     SimOptions o;
     std::string error;
     ASSERT_EQ(parseSimArguments(static_cast<int>(std::ssize(argv)), argv, o, &error),
@@ -544,6 +695,9 @@ TEST(SimOptions, ParsesTheDocumentedOptions) {
     EXPECT_EQ(o.parity, Parity::Odd);
     EXPECT_EQ(o.linkPath, "/tmp/drive");
     EXPECT_EQ(o.replyDelayMs, 0);
+    EXPECT_TRUE(o.lineDelay);
+    EXPECT_EQ(o.lateByMs, 300);
+    EXPECT_EQ(o.spareRegisters, 200);
     EXPECT_EQ(o.faults, faultBit(Fault::Silent) | faultBit(Fault::Split) | faultBit(Fault::Hangup));
 
     const char* help[] = {"selvane-sim", "--node", "3", "--help"};
@@ -554,6 +708,7 @@ TEST(SimOptions, ParsesTheDocumentedOptions) {
             "silent,wrong-address,bad-crc-low,bad-crc-both,extra-byte,split,late,exception,hangup",
             &error),
         0x1FF);
+    EXPECT_EQ(parseFaults("late-once", &error), 0x200);
     EXPECT_EQ(parseFaults("", &error), 0);
 }
 
@@ -574,6 +729,10 @@ TEST(SimOptions, RejectsBadOptions) {
         {"--fault", "Silent"},
         {"--link", ""},
         {"--reply-delay", "51"},
+        {"--late-by", "5001"},
+        {"--late-by", "-1"},
+        {"--spare-registers", "1001"},
+        {"--line-delay=1"},
         {"--node"},
         {"--bogus", "1"},
         {"extra"},

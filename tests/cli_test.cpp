@@ -1,0 +1,145 @@
+// selvane-cli: its arguments, and its runs against the simulated drive.
+#include "cli/cli.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <thread>
+
+#include "sim/simulated_drive.h"
+
+namespace selvane::cli {
+namespace {
+
+TEST(CliArguments, OptionsCommandsAndTheirMistakes) {
+    struct Case {
+        std::vector<std::string> argv;
+        Parsed parsed;
+        std::string error;  // a part of the message
+    };
+    const Case cases[] = {
+        {{"--port", "p", "read-input", "1", "2"}, Parsed::Run, ""},
+        {{"--port=p", "--node=3", "--baud=19200", "--parity=odd", "read-input", "1", "2"},
+         Parsed::Run,
+         ""},
+        {{"--port", "p", "read-input", "1", "2", "--help"}, Parsed::Help, ""},
+        {{"read-input", "-h"}, Parsed::Help, ""},
+        {{"--port"}, Parsed::Error, "--port needs a value"},
+        {{"--port="}, Parsed::Error, "--port needs a value"},
+        {{"--node", "--port", "p", "identify"}, Parsed::Error, "--node needs a value"},
+        {{"--port", "p", "--lang", "it", "identify"}, Parsed::Run, ""},
+        {{"--port", "p", "--lang=it", "read-input", "1", "1"},
+         Parsed::Error,
+         "--lang applies to identify only"},
+        {{"--port", "p", "read-holding", "65500", "36"}, Parsed::Run, ""},
+        {{"--port", "p", "read-holding", "65500", "37"}, Parsed::Error, "run past 65535"},
+        {{"--port", "p", "write-multiple", "65534", "1", "2"}, Parsed::Run, ""},
+        {{"--port", "p", "write-multiple", "65535", "1", "2"}, Parsed::Error, "run past 65535"},
+        {{"--port", "p", "write-single", "65535", "7"}, Parsed::Run, ""},
+        {{"--port", "p", "read-input", "1", "126"}, Parsed::Error, "COUNT is 1..125"},
+        {{"--parity=mark", "--port", "p", "identify"}, Parsed::Error, "--parity is"},
+        {{"--bogus", "1"}, Parsed::Error, "unknown option --bogus"},
+        {{"--port", "p"}, Parsed::Error, "no command"},
+        {{"read-input", "1", "1"}, Parsed::Error, "--port is required"},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.argv) joined += a + " ";
+        SCOPED_TRACE(joined);
+        CliOptions o;
+        std::string error;
+        EXPECT_EQ(parseArguments(c.argv, o, error), c.parsed);
+        if (c.parsed == Parsed::Error) {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        }
+    }
+    CliOptions o;
+    std::string error;
+    ASSERT_EQ(parseArguments({"--port=/tmp/x", "--node=3", "--parity=odd", "--repeat=5",
+                              "write-multiple", "43", "7", "64511"},
+                             o, error),
+              Parsed::Run);
+    EXPECT_EQ(o.port, "/tmp/x");
+    EXPECT_EQ(o.node, 3);
+    EXPECT_EQ(o.parity, serial::Parity::Odd);
+    EXPECT_EQ(o.repeat, 5);
+    EXPECT_EQ(o.args, (std::vector<int64_t>{43, 7, 64511}));
+}
+
+class CliRun : public ::testing::Test {
+protected:
+    void startDrive(sim::SimOptions o) {
+        drive = std::make_unique<sim::SimulatedDrive>(std::move(o));
+        std::string error;
+        ASSERT_TRUE(drive->start(&error)) << error;
+    }
+    int runWith(const std::vector<std::string>& argv, const std::atomic<bool>* stop = nullptr) {
+        CliOptions o;
+        std::string error;
+        EXPECT_EQ(parseArguments(argv, o, error), Parsed::Run) << error;
+        out.str("");
+        err.str("");
+        return run(o, out, err, stop);
+    }
+    std::unique_ptr<sim::SimulatedDrive> drive;
+    std::ostringstream out;
+    std::ostringstream err;
+};
+
+TEST_F(CliRun, RepeatStopsAtAHangUp) {
+    sim::SimOptions o;
+    o.faults = sim::faultBit(sim::Fault::Hangup);
+    startDrive(o);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(runWith({"--port", drive->portPath(), "--repeat", "100000", "read-input", "1", "1"}),
+              1);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    EXPECT_EQ(out.str().rfind("transactions 1 ok 0 ", 0), 0u) << out.str();
+    EXPECT_NE(err.str().find("stopping after 1 of 100000"), std::string::npos) << err.str();
+}
+
+TEST_F(CliRun, InterruptedRepeatPrintsTheSummarySoFar) {
+    startDrive({});
+    std::atomic<bool> stop{false};
+    std::thread interrupt([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        stop = true;
+    });
+    EXPECT_EQ(runWith({"--port", drive->portPath(), "--repeat", "1000000", "read-input", "1", "1"},
+                      &stop),
+              exitInterrupted);
+    interrupt.join();
+    int n = 0;
+    int ok = 0;
+    ASSERT_EQ(std::sscanf(out.str().c_str(), "transactions %d ok %d", &n, &ok), 2) << out.str();
+    EXPECT_GT(n, 0);
+    EXPECT_EQ(ok, n);
+    EXPECT_LT(n, 1000000);
+}
+
+TEST_F(CliRun, OpenFailureSaysWhy) {
+    EXPECT_EQ(runWith({"--port", "ttyNoSuchPort99", "identify"}), 1);
+    EXPECT_EQ(err.str().rfind("cannot open port ttyNoSuchPort99: no such device: "
+                              "/dev/ttyNoSuchPort99",
+                              0),
+              0u)
+        << err.str();
+}
+
+TEST_F(CliRun, IdentifyNamesTheModelOrSaysItIsNotKnown) {
+    sim::SimOptions o;
+    o.idWord = 0x0032;  // layout 1, model class 0: no model
+    startDrive(o);
+    EXPECT_EQ(runWith({"--port", drive->portPath(), "identify"}), 1);
+    EXPECT_EQ(err.str(), "identification failed: not a known drive model (id word 0x0032)\n");
+    EXPECT_EQ(out.str(), "");
+
+    startDrive({});  // 0x3032: MOD-B
+    EXPECT_EQ(runWith({"--port", drive->portPath(), "--lang", "it", "identify"}), 0);
+    EXPECT_NE(out.str().find("MOD-B"), std::string::npos) << out.str();
+}
+
+}  // namespace
+}  // namespace selvane::cli
