@@ -115,6 +115,8 @@ int runProgram(int argc, char** argv) {
     if (printHelp(helpRequested(argc, argv), program)) return 0;
 
     QApplication app(argc, argv);  // takes Qt's own options out of argv
+    // The desktop matches the window to its menu entry (name and icon) by this.
+    QGuiApplication::setDesktopFileName(QStringLiteral("selvane-setup"));
     AppOptions options;
     std::string error;
     const AppParse parsed =
@@ -149,8 +151,10 @@ int runProgram(int argc, char** argv) {
         QApplication::exec();
     } catch (const std::exception& e) {
         showFatal(e.what());
+        return 1;
     } catch (...) {
         showFatal("");
+        return 1;
     }
     return 0;
 }
