@@ -577,8 +577,11 @@ TEST(SimLine, LineDelayHoldsEachReplyByteForItsTime) {
         ASSERT_EQ(a.bytes.size(), 125u);
         EXPECT_TRUE(crcOk(a.bytes));
         const auto lineTime = Millis(124 * 11 * 1000 / baud);
+        // The last byte cannot arrive before the reply's line time has passed
+        // since the request (a reader scheduled late can only see the first
+        // byte later, which shortens the spread, never the total).
+        EXPECT_GE(a.at.back(), lineTime - 2ms);
         const auto spread = a.at.back() - a.at.front();
-        EXPECT_GE(spread, lineTime - 2ms);
         EXPECT_LT(spread, 3 * lineTime);
     }
 }
