@@ -16,6 +16,7 @@
 #include "form/hooks.h"
 #include "form/pages.h"
 #include "form/reentry.h"
+#include "params/parameter_cache.h"
 #include "ui/view.h"
 
 namespace selvane::form {
@@ -66,6 +67,9 @@ struct FormContext {
     // commits, defaults), and the live values the polling reads.
     drive::MotionCommands commands;
     drive::LiveReadings live;
+    // The parameter values last read from the drive: the entry rules, the
+    // target window and the schedule check compute with them.
+    params::ParameterCache parameters;
     int32_t italianLanguage = 0;
     PageState pages;
     PollState poll;
