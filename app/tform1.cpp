@@ -228,6 +228,13 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    // The logic may keep the window open (the user asked not to stop an upload).
+    bool mayClose = true;
+    if (form_ && !destroyed_) run([&] { mayClose = form_->FormCloseQuery(); });
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
     destroyForm();
     event->accept();
 }

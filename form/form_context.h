@@ -12,6 +12,8 @@
 #include "drive/identity.h"
 #include "drive/live_readings.h"
 #include "drive/motion_commands.h"
+#include "firmware/boot_code.h"
+#include "firmware/upload.h"
 #include "form/guarded_view.h"
 #include "form/hooks.h"
 #include "form/pages.h"
@@ -26,6 +28,10 @@ struct FormSettings {
     // A port listed first in the port choice and selected at start (the
     // simulated drive's), empty for none.
     std::string pinnedPort;
+    // The code the firmware page's Boot mode sends (the drive maker's).
+    firmware::BootCode bootCode{};
+    // The firmware page's pauses after an upload (tests shorten them).
+    firmware::UploadTiming uploadTiming{};
 };
 
 // Lost-drive bookkeeping of the identification and the polling rotation.
