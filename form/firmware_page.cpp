@@ -25,7 +25,7 @@ FirmwarePage::FirmwarePage(FormContext& ctx, Connection& connection, Navigation&
     : ctx_(ctx),
       connection_(connection),
       pageView_(ctx, navigation),
-      uploader_(pageView_, ctx.settings.uploadTiming, [this](uint32_t ms) { pause(ms); }) {
+      uploader_(pageView_, firmware::UploadTiming{}, [this](uint32_t ms) { pause(ms); }) {
     navigation.onPageLoad(page::firmware, [this] { prepareFirmwarePage(); });
     // However the window closes, an upload stops after its current record.
     ctx_.closing.add([this] { uploader_.requestStop(); });
@@ -106,6 +106,10 @@ bool FirmwarePage::mayClose() {
 }
 
 void FirmwarePage::pause(uint32_t ms) {
+    if (ctx_.settings.firmwarePause) {
+        ctx_.settings.firmwarePause(ms);
+        return;
+    }
     using Clock = std::chrono::steady_clock;
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
     while (!ctx_.closed()) {

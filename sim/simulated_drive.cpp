@@ -262,10 +262,10 @@ bool SimulatedDrive::handleFrame(std::span<const uint8_t> frame) {
         const std::lock_guard lock(modelMutex_);
         reply = replyTo(model_, frame, faults);
     }
-    if (!sendReply(reply, faults, requestEnd)) return false;
-    // The drive answers its boot request, then restarts into the boot loader.
+    // The drive answers its boot request and restarts into the boot loader;
+    // whoever has its answer finds the drive there.
     if (isBootRequest(frame, reply)) enterBootLoader();
-    return true;
+    return sendReply(reply, faults, requestEnd);
 }
 
 // Writes the reply with the timing the faults and the line ask for, watching

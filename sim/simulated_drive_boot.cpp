@@ -110,6 +110,9 @@ bool SimulatedDrive::serveBootLoader() {
     }
     if (!waitUntil(Clock::now() + std::chrono::milliseconds(options_.replyDelayMs), overlap))
         return false;
+    // After the end record the drive restarts into Modbus; whoever has the
+    // answer finds it there.
+    if (boot_->finished()) leaveBootLoader();
     Clock::time_point due = Clock::now();
     for (std::size_t i = 0; i < answer.size(); ++i) {
         if (options_.lineDelay) {
@@ -118,7 +121,6 @@ bool SimulatedDrive::serveBootLoader() {
         }
         if (!writeAll(std::span(answer).subspan(i, 1))) return false;
     }
-    if (boot_->finished()) leaveBootLoader();
     return true;
 }
 
