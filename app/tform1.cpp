@@ -137,7 +137,8 @@ QWidget* TForm1::createWidget(Control c, QWidget* parent) {
             auto* bar = new QProgressBar(parent);
             bar->setRange(0, 100);
             bar->setValue(0);
-            bar->setTextVisible(ui::controlInfo(c).design.height >= 16);
+            // The pages show the number in a label of their own.
+            bar->setTextVisible(false);
             return bar;
         }
         case ControlKind::NumberBox: {

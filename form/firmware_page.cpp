@@ -13,6 +13,16 @@ namespace {
 
 using C = ui::Control;
 
+std::string_view rejectedText(firmware::ProblemKind kind) {
+    switch (kind) {
+        case firmware::ProblemKind::TooLarge: return resultTooLarge;
+        case firmware::ProblemKind::BodyTooLong: return resultRecordTooLong;
+        case firmware::ProblemKind::PastEnd: return resultCutShort;
+        case firmware::ProblemKind::NoRecord: break;
+    }
+    return resultNoRecord;
+}
+
 // The folder of a chosen file, where the chooser starts the next time.
 std::string folderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -96,6 +106,10 @@ void FirmwarePage::Button_ProgramFirmwareClick() {
         static_cast<serial::Parity>(connection_.parityIndex())};
     firmware::SerialUploadPort port(ctx_.link.serial(), line);
     lastUpload_ = uploader_.upload(image, port);
+    // The full reason does not fit the result line.
+    if (lastUpload_.outcome == firmware::UploadOutcome::Rejected)
+        ctx_.view.setText(C::Label_ResultFirmware,
+                          std::string(rejectedText(image.scan.problems.front().kind)));
 }
 
 bool FirmwarePage::mayClose() {

@@ -29,6 +29,12 @@ inline constexpr const char* firmwareFilePrompt = "Select File";
 // the two would use the port together. Like the page's other results, the
 // same in both languages.
 inline constexpr std::string_view resultScheduleRunning = "         Schedule running !";
+// The result line for an image that cannot be sent, by its first problem, in
+// the page's short form (selvane-cli firmware check names the place).
+inline constexpr std::string_view resultTooLarge = "         File too large !";
+inline constexpr std::string_view resultRecordTooLong = "         Record too long !";
+inline constexpr std::string_view resultCutShort = "         File cut short !";
+inline constexpr std::string_view resultNoRecord = "         No record in file !";
 // Asked when the window is closed while the records go out.
 inline constexpr const char* closeDuringUploadQuestion =
     "A firmware upload is running. Stop it after the current record and close the window? "

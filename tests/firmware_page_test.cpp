@@ -260,18 +260,27 @@ TEST_F(FirmwarePageTest, EachAnswerOfTheBootLoader) {
 }
 
 TEST_F(FirmwarePageTest, AnImageThatCannotBeSentSendsNothingAndTouchesNoLine) {
-    const std::string tooLong = imagePath + ".254";
-    std::vector<uint8_t> bad = {'S', '3', 254};
-    bad.resize(257, 0x11);
-    std::ofstream(tooLong, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bad.data()), static_cast<std::streamsize>(bad.size()));
+    const auto file = [&](const std::string& name, std::vector<uint8_t> bytes) {
+        const std::string path = imagePath + name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return path;
+    };
+    std::vector<uint8_t> tooLong = {'S', '3', 254};
+    tooLong.resize(257, 0x11);
+    std::vector<uint8_t> cutShort = kImage;
+    cutShort.pop_back();
     struct Case {
         std::string path;
         std::string result;
     };
     const Case cases[] = {
         {imagePath + ".missing", "         No file !"},
-        {tooLong, "Record at byte 0 declares 254 bytes, at most 253"},
+        {file(".254", tooLong), "         Record too long !"},
+        {file(".short", cutShort), "         File cut short !"},
+        {file(".text", {'\r', '\n', 'x'}), "         No record in file !"},
+        {file(".large", std::vector<uint8_t>(100001, 'S')), "         File too large !"},
     };
     sim::SimOptions o;
     o.baud = 19200;
