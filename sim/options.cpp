@@ -111,6 +111,9 @@ bool applyOption(std::string_view name, std::string_view value, SimOptions& o, s
         for (const char c : value) letters = letters && c >= 'A' && c <= 'Z';
         if (!letters) return bad("four capital letters A-Z");
         o.bootCode = std::string(value);
+    } else if (name == "write-image") {
+        if (value.empty()) return bad("a file name");
+        o.writeImagePath = std::string(value);
     } else if (name == "link") {
         if (value.empty()) return bad("a path");
         o.linkPath = std::string(value);
@@ -233,6 +236,9 @@ std::string simUsage(std::string_view program) {
         "                       and the boot loader's faults below\n"
         "  --boot-code CODE     the four capital letters that restart the drive into\n"
         "                       its boot loader (default BOOT)\n"
+        "  --write-image FILE   write a firmware image for this drive to FILE and exit:\n"
+        "                       8 KiB in 256-byte records, carrying the software version\n"
+        "                       after --sw-version (minor + 1), for trying an upload\n"
         "  --help               this text\n"
         "\n"
         "The drive answers only while the port is set to its speed and parity.\n"

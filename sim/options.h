@@ -58,6 +58,9 @@ struct SimOptions {
     // function 16, restart the drive into its boot loader.
     std::string bootCode = "BOOT";
     uint8_t bootFaults = 0;  // BootFault bits (boot_loader.h)
+    // When set, the program writes a firmware image for this drive there and
+    // exits instead of serving.
+    std::string writeImagePath;
 };
 
 // Where the spare holding registers start: above every register of both layouts.

@@ -164,10 +164,15 @@ TEST(SimBootLoader, WithTheLineDelayARecordIsAnsweredAfterItsTimeOnTheLine) {
 TEST(SimBootLoader, OptionsNameTheCodeAndTheBootFaults) {
     SimOptions o;
     std::string error;
-    const char* good[] = {"selvane-sim", "--boot-code", "QWER", "--fault",
-                          "boot-reject,silent,boot-stuck"};
-    ASSERT_EQ(parseSimArguments(5, good, o, &error), ParseResult::Run) << error;
+    const char* good[] = {"selvane-sim",
+                          "--boot-code",
+                          "QWER",
+                          "--fault",
+                          "boot-reject,silent,boot-stuck",
+                          "--write-image=/tmp/x.bin"};
+    ASSERT_EQ(parseSimArguments(6, good, o, &error), ParseResult::Run) << error;
     EXPECT_EQ(o.bootCode, "QWER");
+    EXPECT_EQ(o.writeImagePath, "/tmp/x.bin");
     EXPECT_EQ(o.faults, faultBit(Fault::Silent));
     EXPECT_EQ(o.bootFaults, bootFaultBit(BootFault::Reject) | bootFaultBit(BootFault::Stuck));
 
