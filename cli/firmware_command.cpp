@@ -41,11 +41,13 @@ public:
         if (value < 100) show(value);
     }
     void setResultText(std::string_view text) override {
-        if (text == firmware::resultOk) show(100);
+        const bool ok = text == firmware::resultOk;
+        if (ok) show(100);
+        // The bar's line ends with the upload's result.
+        if ((ok || text == firmware::resultError) && terminal_ && shown_ >= 0)
+            out_ << '\n' << std::flush;
     }
-    void setPageLocked(bool locked) override {
-        if (!locked && terminal_ && shown_ >= 0) out_ << '\n' << std::flush;
-    }
+    void setPageLocked(bool) override {}
     void processEvents() override {
         // Ctrl-C: the upload stops after the record just acknowledged.
         if (interrupted_ != nullptr && interrupted_->load() && uploader_ != nullptr)

@@ -2,9 +2,12 @@
 // simulated drive with their exit codes and output.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "cli/cli.h"
 #include "firmware/image_builder.h"
@@ -14,6 +17,7 @@ namespace selvane::cli {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
 
 TEST(CliFirmwareArguments, WhatGoesWithWhat) {
@@ -106,13 +110,13 @@ protected:
         std::string error;
         ASSERT_TRUE(drive->start(&error)) << error;
     }
-    int runWith(const std::vector<std::string>& argv) {
+    int runWith(const std::vector<std::string>& argv, const std::atomic<bool>* stop = nullptr) {
         CliOptions o;
         std::string error;
         EXPECT_EQ(parseArguments(argv, o, error), Parsed::Run) << error;
         out.str("");
         err.str("");
-        return run(o, out, err);
+        return run(o, out, err, stop);
     }
 
     std::unique_ptr<sim::SimulatedDrive> drive;
@@ -214,6 +218,30 @@ TEST_F(CliFirmware, UploadOutcomesAgainstTheBootLoader) {
             EXPECT_EQ(out.str().find("100 %"), std::string::npos) << out.str();
         }
     }
+}
+
+TEST_F(CliFirmware, CtrlCStopsAfterTheRecordUnderWay) {
+    sim::SimOptions o;
+    o.bootFaults = sim::bootFaultBit(sim::BootFault::Stuck);
+    startDrive(o);
+    std::atomic<bool> stop{false};
+    std::thread interrupt([&] {
+        const auto giveUp = std::chrono::steady_clock::now() + 5s;
+        while (drive->bootRecordsAccepted() < 2 && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(1ms);
+        stop = true;
+    });
+    EXPECT_EQ(runWith({"--port", drive->portPath(), "firmware", "upload", image}, &stop),
+              exitInterrupted);
+    interrupt.join();
+    const int accepted = drive->bootRecordsAccepted();
+    EXPECT_GE(accepted, 2);
+    EXPECT_LT(accepted, 5);
+    EXPECT_EQ(drive->bootRecordsReceived(), accepted);  // nothing half-sent
+    EXPECT_NE(err.str().find("Upload stopped: " + std::to_string(accepted) + " of 5 records"),
+              std::string::npos)
+        << err.str();
+    EXPECT_TRUE(drive->inBootLoader());
 }
 
 TEST_F(CliFirmware, ABadImageSendsNothingNotEvenTheBootRequest) {
