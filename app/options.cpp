@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include <optional>
 #include <vector>
 
 namespace selvane::app {
@@ -43,8 +44,9 @@ AppParse helpRequested(int argc, const char* const* argv) {
 }
 
 AppParse parseAppArguments(int argc, const char* const* argv, const char* webSiteFromEnv,
-                           AppOptions& options, std::string* error) {
+                           AppOptions& options, std::string* error, const char* bootCodeFromEnv) {
     bool webSiteGiven = false;
+    std::optional<std::string> bootCode;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         bool missing = false;
@@ -61,8 +63,11 @@ AppParse parseAppArguments(int argc, const char* const* argv, const char* webSit
             }
             break;
         }
+        std::string value;
         if (takeValue(argc, argv, i, "--web-site", options.webSite, missing)) {
             webSiteGiven = true;
+        } else if (takeValue(argc, argv, i, "--boot-code", value, missing)) {
+            bootCode = value;
         } else if (!takeValue(argc, argv, i, "--screenshots", options.screenshotDir, missing)) {
             if (error) *error = "unknown option '" + std::string(a) + "'";
             return AppParse::Error;
@@ -73,18 +78,32 @@ AppParse parseAppArguments(int argc, const char* const* argv, const char* webSit
         }
     }
     if (!webSiteGiven && webSiteFromEnv != nullptr) options.webSite = webSiteFromEnv;
+    std::string why;
+    const std::optional<firmware::BootCode> code =
+        firmware::resolveBootCode(bootCode ? bootCode->c_str() : nullptr, bootCodeFromEnv, &why);
+    if (!code) {
+        if (error) *error = why;
+        return AppParse::Error;
+    }
+    options.bootCode = *code;
     return AppParse::Run;
 }
 
 std::string appUsage(std::string_view program) {
     std::string u = "Usage: ";
     u += program;
-    u += " [--web-site URL] [--screenshots DIR] [--help] [--simulate [SIMULATOR OPTIONS]]\n"
+    u += " [--web-site URL] [--boot-code CODE] [--screenshots DIR] [--help]\n"
+         "                [--simulate [SIMULATOR OPTIONS]]\n"
          "\n"
          "Commissioning of one Selvane positioning drive over a serial line (Modbus RTU).\n"
          "\n"
          "  --web-site URL      address the logo opens (default: the environment variable\n"
          "                      SELVANE_WEB_SITE, else the maker's site)\n"
+         "  --boot-code CODE    the four capital letters that the firmware page's Boot mode\n"
+         "                      sends, which the drive's firmware checks before it restarts\n"
+         "                      into its boot loader (default: the environment variable\n"
+         "                      SELVANE_BOOT_CODE, else BOOT, a placeholder that the\n"
+         "                      simulated drive accepts)\n"
          "  --screenshots DIR   render each of the eight pages to DIR/page-N-NAME.png and\n"
          "                      exit; connects to a simulated drive first (started with\n"
          "                      default options unless --simulate is given). Needs no\n"

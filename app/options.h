@@ -1,10 +1,12 @@
 #pragma once
 // Command line of selvane-setup:
-//   selvane-setup [--web-site URL] [--screenshots DIR] [--help] [--simulate [SIMULATOR OPTIONS]]
+//   selvane-setup [--web-site URL] [--boot-code CODE] [--screenshots DIR] [--help]
+//                 [--simulate [SIMULATOR OPTIONS]]
 // Every argument after --simulate belongs to the simulated drive's own options.
 #include <string>
 #include <string_view>
 
+#include "firmware/boot_code.h"
 #include "sim/options.h"
 
 namespace selvane::app {
@@ -14,14 +16,19 @@ struct AppOptions {
     sim::SimOptions simOptions;  // its options (after --simulate)
     std::string webSite;         // --web-site, else SELVANE_WEB_SITE; empty: built-in default
     std::string screenshotDir;   // --screenshots: render every page there and exit
+    // --boot-code, else SELVANE_BOOT_CODE, else the placeholder.
+    firmware::BootCode bootCode;
 };
 
 enum class AppParse { Run, Help, SimulatorHelp, Error };
 
 // Reads the arguments (argv[0] is the program and is skipped). webSiteFromEnv
-// is the value of SELVANE_WEB_SITE (nullptr when unset); --web-site wins over it.
+// and bootCodeFromEnv are the values of SELVANE_WEB_SITE and SELVANE_BOOT_CODE
+// (nullptr when unset); the options win over them. A boot code that is not
+// four capital letters is an error, wherever it came from.
 AppParse parseAppArguments(int argc, const char* const* argv, const char* webSiteFromEnv,
-                           AppOptions& options, std::string* error);
+                           AppOptions& options, std::string* error,
+                           const char* bootCodeFromEnv = nullptr);
 
 // Looks for a request for help without parsing anything else, so that help
 // works before the toolkit starts (and without a display).

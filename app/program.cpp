@@ -119,8 +119,8 @@ int runProgram(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("selvane-setup"));
     AppOptions options;
     std::string error;
-    const AppParse parsed =
-        parseAppArguments(argc, argv, std::getenv("SELVANE_WEB_SITE"), options, &error);
+    const AppParse parsed = parseAppArguments(argc, argv, std::getenv("SELVANE_WEB_SITE"), options,
+                                              &error, std::getenv(firmware::bootCodeVariable));
     if (parsed == AppParse::Error) {
         std::cerr << program << ": " << error << "\n\n" << appUsage(program);
         return 2;
@@ -140,6 +140,7 @@ int runProgram(int argc, char** argv) {
     DriveConnection connection;
     form::FormSettings settings;
     if (!options.webSite.empty()) settings.webSiteAddress = options.webSite;
+    settings.bootCode = options.bootCode;
     if (simulated) settings.pinnedPort = simulated->portPath();
 
     try {

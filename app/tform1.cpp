@@ -137,7 +137,8 @@ QWidget* TForm1::createWidget(Control c, QWidget* parent) {
             auto* bar = new QProgressBar(parent);
             bar->setRange(0, 100);
             bar->setValue(0);
-            bar->setTextVisible(ui::controlInfo(c).design.height >= 16);
+            // The pages show the number in a label of their own.
+            bar->setTextVisible(false);
             return bar;
         }
         case ControlKind::NumberBox: {
@@ -228,6 +229,13 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    // The logic may keep the window open (the user asked not to stop an upload).
+    bool mayClose = true;
+    if (form_ && !destroyed_) run([&] { mayClose = form_->FormCloseQuery(); });
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
     destroyForm();
     event->accept();
 }

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -44,6 +45,17 @@ void restyle(QWidget* w) {
     w->update();
 }
 
+std::optional<std::string> runFileDialog(QWidget& parent, const ui::FileDialog& d, bool save) {
+    QFileDialog dialog(&parent);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilters(nameFilters(d.filter));
+    if (!d.folder.empty()) dialog.setDirectory(qs(d.folder));
+    if (!d.defaultExtension.empty()) dialog.setDefaultSuffix(qs(d.defaultExtension));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().first().toStdString();
+}
+
 QTimer* makeTimer(QObject* parent) {
     auto* t = new QTimer(parent);
     t->setTimerType(Qt::PreciseTimer);
@@ -61,6 +73,25 @@ void runGuarded(ui::View& view, const std::function<void()>& fn) {
     } catch (...) {
         view.showError("");
     }
+}
+
+QStringList nameFilters(const std::string& filter) {
+    QStringList out;
+    for (const ui::FileFilter& f : ui::parseFileFilter(filter)) {
+        QStringList patterns;
+        for (const std::string& p : f.patterns)
+            patterns << (p == "*.*" ? QStringLiteral("*") : qs(p));
+        const QString description = qs(f.description);
+        const QString shown = QStringLiteral("(") + qs(f.patterns.front()) + QStringLiteral(")");
+        // "Firmware files: (*.bin)" names its pattern already.
+        if (f.patterns.size() == 1 && description.endsWith(shown) && patterns.front() != "*") {
+            out << description;
+        } else {
+            out << description + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                       QStringLiteral(")");
+        }
+    }
+    return out;
 }
 
 WidgetView::WidgetView(QWidget& window) : window_(window) {
@@ -307,6 +338,20 @@ void WidgetView::showError(const std::string& message) {
 
 void WidgetView::openUrl(const std::string& address) {
     QDesktopServices::openUrl(QUrl::fromUserInput(qs(address)));
+}
+
+std::optional<std::string> WidgetView::chooseOpenFile(const ui::FileDialog& dialog) {
+    return runFileDialog(window_, dialog, false);
+}
+
+std::optional<std::string> WidgetView::chooseSaveFile(const ui::FileDialog& dialog) {
+    return runFileDialog(window_, dialog, true);
+}
+
+bool WidgetView::confirm(const std::string& question) {
+    return QMessageBox::question(&window_, window_.windowTitle(), qs(question),
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
 }  // namespace selvane::app

@@ -5,6 +5,7 @@
 // The widgets hold what the user can change (edit texts, selector index and
 // text, switch state, number box); the rest is kept beside them.
 #include <QObject>
+#include <QStringList>
 #include <array>
 #include <functional>
 #include <string>
@@ -21,6 +22,11 @@ namespace selvane::app {
 // Runs fn under the application's standard exception display: a
 // std::exception shows its message, anything else an empty one.
 void runGuarded(ui::View& view, const std::function<void()>& fn);
+
+// A filter text ("Text|*.ext|All files|*.*") as the toolkit's file chooser
+// takes it: one "Text (*.ext)" entry per pair. "*.*" stands for every file,
+// also one without a dot in its name.
+QStringList nameFilters(const std::string& filter);
 
 class WidgetView : public ui::View {
 public:
@@ -68,6 +74,9 @@ public:
     void post(std::function<void()> fn) override;
     void showError(const std::string& message) override;
     void openUrl(const std::string& address) override;
+    std::optional<std::string> chooseOpenFile(const ui::FileDialog& dialog) override;
+    std::optional<std::string> chooseSaveFile(const ui::FileDialog& dialog) override;
+    bool confirm(const std::string& question) override;
 
 private:
     // What the View keeps for a control beside its widget.

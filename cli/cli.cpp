@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 
+#include "cli/firmware_command.h"
 #include "common/strict_int.h"
 #include "drive/identification.h"
 #include "drive/result_text.h"
@@ -130,6 +131,15 @@ std::string usage() {
            "  write-multiple START VALUE...  write registers (function 16)\n"
            "  identify [--lang en|it]      identify the drive and print its information\n"
            "                               in English or Italian\n"
+           "  firmware check FILE          scan a firmware image as the upload will: records,\n"
+           "                               bytes, every problem (needs no --port)\n"
+           "  firmware upload FILE [--boot] [--boot-code CODE]\n"
+           "                               check the image whole, then send it record by\n"
+           "                               record to the drive's boot loader (9600 baud, even\n"
+           "                               parity) and identify the drive again; --boot first\n"
+           "                               asks the drive to restart into its boot loader with\n"
+           "                               CODE (four capital letters; default\n"
+           "                               SELVANE_BOOT_CODE, else BOOT)\n"
            "PORT is a device name (ttyUSB0) or a path; values are 0..65535, and the\n"
            "registers of one command end at 65535. Options take their value as the next\n"
            "argument or after '=' (--node=3). Defaults: 9600 baud, even parity, node 1.\n"
@@ -138,8 +148,42 @@ std::string usage() {
            "  transactions N ok K median_ms X max_ms Y\n"
            "It stops early when the port fails (a hang-up, an adapter pulled out); Ctrl-C\n"
            "stops it with the summary so far (exit status 130).\n"
+           "An upload shows a progress bar on a terminal, else one line per percentage;\n"
+           "Ctrl-C stops it after the current record (exit status 130).\n"
            "--help anywhere prints this text.\n";
 }
+
+namespace {
+
+// The rest of a firmware command line: the action, the file, its options.
+Parsed parseFirmware(const std::vector<std::string>& words, CliOptions& o, bool langGiven,
+                     std::string& error) {
+    const auto fail = [&](std::string text) {
+        error = std::move(text);
+        return Parsed::Error;
+    };
+    if (!parseFirmwareArguments(words, o, error)) return Parsed::Error;
+    if (langGiven) return fail("--lang applies to identify only");
+    if (o.repeat != 1) return fail("--repeat does not apply to firmware");
+    if (o.firmwareAction == "check") {
+        if (o.boot || o.bootCodeOption)
+            return fail("--boot and --boot-code apply to firmware upload only");
+        return Parsed::Run;
+    }
+    if (o.bootCodeOption && !o.boot) return fail("--boot-code goes with --boot");
+    if (o.boot) {
+        std::string why;
+        const auto code = firmware::resolveBootCode(
+            o.bootCodeOption ? o.bootCodeOption->c_str() : nullptr,
+            o.bootCodeFromEnv ? o.bootCodeFromEnv->c_str() : nullptr, &why);
+        if (!code) return fail(why);
+        o.bootCode = *code;
+    }
+    if (o.port.empty()) return fail("--port is required");
+    return Parsed::Run;
+}
+
+}  // namespace
 
 Parsed parseArguments(const std::vector<std::string>& argv, CliOptions& o, std::string& error) {
     if (std::find_if(argv.begin(), argv.end(),
@@ -160,8 +204,13 @@ Parsed parseArguments(const std::vector<std::string>& argv, CliOptions& o, std::
             name = a.substr(0, eq);
             v = a.substr(eq + 1);
         }
-        static const char* const known[] = {"--port", "--baud",   "--parity",
-                                            "--node", "--repeat", "--lang"};
+        static const char* const known[] = {"--port",   "--baud", "--parity",   "--node",
+                                            "--repeat", "--lang", "--boot-code"};
+        if (name == "--boot") {
+            if (v) return fail("--boot takes no value");
+            o.boot = true;
+            continue;
+        }
         if (std::find(std::begin(known), std::end(known), name) == std::end(known))
             return fail("unknown option " + name);
         if (!v) {
@@ -184,6 +233,8 @@ Parsed parseArguments(const std::vector<std::string>& argv, CliOptions& o, std::
         } else if (name == "--node") {
             if (!parseNumber(*v, 1, 247, n)) return fail("--node is 1..247");
             o.node = static_cast<uint8_t>(n);
+        } else if (name == "--boot-code") {
+            o.bootCodeOption = *v;
         } else if (name == "--repeat") {
             if (!parseNumber(*v, 1, 1000000, n)) return fail("--repeat is a positive count");
             o.repeat = static_cast<int>(n);
@@ -195,6 +246,9 @@ Parsed parseArguments(const std::vector<std::string>& argv, CliOptions& o, std::
     }
     if (i >= argv.size()) return fail("no command");
     o.command = argv[i++];
+    if (o.command == "firmware")
+        return parseFirmware({argv.begin() + static_cast<std::ptrdiff_t>(i), argv.end()}, o,
+                             langGiven, error);
     const CommandSpec* command = findCommand(o.command);
     if (command == nullptr) return fail("unknown command " + o.command);
     const std::size_t count = argv.size() - i;
@@ -207,6 +261,8 @@ Parsed parseArguments(const std::vector<std::string>& argv, CliOptions& o, std::
     }
     if (langGiven && o.command != "identify")
         return fail("--lang applies to identify only (register values have no language)");
+    if (o.boot || o.bootCodeOption)
+        return fail("--boot and --boot-code apply to firmware upload only");
     if (isRead(o.command) && (o.args[1] < 1 || o.args[1] > modbus::maxReadCount))
         return fail("COUNT is 1..125");
     if (o.command != "identify") {
@@ -223,6 +279,9 @@ Parsed parseArguments(const std::vector<std::string>& argv, CliOptions& o, std::
 
 int run(const CliOptions& o, std::ostream& out, std::ostream& err,
         const std::atomic<bool>* interrupted) {
+    if (o.command == "firmware")
+        return o.firmwareAction == "check" ? firmwareCheck(o.firmwareFile, out, err)
+                                           : firmwareUpload(o, out, err, interrupted);
     serial::PosixPortDriver driver;
     serial::SerialLink link(driver);
     if (serial::openWithLine(link, o.port, o.baud, o.parity) != 0) {

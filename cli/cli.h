@@ -3,9 +3,11 @@
 #include <atomic>
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "firmware/boot_code.h"
 #include "serial/parity.h"
 
 namespace selvane::cli {
@@ -19,6 +21,19 @@ struct CliOptions {
     std::string lang = "en";
     std::string command;
     std::vector<int64_t> args;
+
+    // firmware check|upload FILE [--boot] [--boot-code CODE]
+    std::string firmwareAction;
+    std::string firmwareFile;
+    bool boot = false;
+    std::optional<std::string> bootCodeOption;
+    // SELVANE_BOOT_CODE as the program found it (nullopt when unset); set
+    // before parseArguments, which resolves the code in force.
+    std::optional<std::string> bootCodeFromEnv;
+    firmware::BootCode bootCode;
+    // Standard output is a terminal: the upload draws a bar instead of
+    // printing percentages.
+    bool terminal = false;
 };
 
 std::string usage();
@@ -34,7 +49,8 @@ Parsed parseArguments(const std::vector<std::string>& argv, CliOptions& options,
 // Exit status of an interrupted --repeat run.
 constexpr int exitInterrupted = 130;
 
-// Runs the command; returns the exit status: 0 success, 1 a failed
+// Runs the command; returns the exit status (firmware: see firmware_command.h):
+// 0 success, 1 a failed
 // transaction, a port that cannot be opened or a drive that is not known,
 // exitInterrupted when interrupted is set during a --repeat run (the summary
 // so far is printed). A run of --repeat stops early at a port that fails (a

@@ -5,6 +5,7 @@
 // of its state to itself. MainForm owns one context and passes it to every
 // part it builds; nothing reaches it as a global.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "common/clock.h"
@@ -12,6 +13,7 @@
 #include "drive/identity.h"
 #include "drive/live_readings.h"
 #include "drive/motion_commands.h"
+#include "firmware/boot_code.h"
 #include "form/guarded_view.h"
 #include "form/hooks.h"
 #include "form/pages.h"
@@ -27,6 +29,12 @@ struct FormSettings {
     // A port listed first in the port choice and selected at start (the
     // simulated drive's), empty for none.
     std::string pinnedPort;
+    // The code the firmware page's Boot mode sends (the drive maker's).
+    firmware::BootCode bootCode{};
+    // How the firmware page waits through the pauses after an upload (the
+    // full bar, the result before the connection page); empty: on the clock,
+    // with the window kept drawn. Tests note the pauses instead of waiting.
+    std::function<void(uint32_t ms)> firmwarePause{};
 };
 
 // Lost-drive bookkeeping of the identification and the polling rotation.

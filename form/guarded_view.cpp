@@ -75,14 +75,30 @@ void GuardedView::setTimerInterval(ui::TimerId t, int ms) {
     if (!closed_) window_.setTimerInterval(t, ms);
 }
 
-void GuardedView::processEvents() {
-    if (closed_) return;
+bool GuardedView::mayRunEventLoop() {
+    if (closed_) return false;
     if (link_.heldByThisThread()) {
         ++refusals_;
         if (refusalHook_) refusalHook_();
-        return;
+        return false;
     }
-    window_.processEvents();
+    return true;
+}
+
+void GuardedView::processEvents() {
+    if (mayRunEventLoop()) window_.processEvents();
+}
+
+std::optional<std::string> GuardedView::chooseOpenFile(const ui::FileDialog& dialog) {
+    return mayRunEventLoop() ? window_.chooseOpenFile(dialog) : std::nullopt;
+}
+
+std::optional<std::string> GuardedView::chooseSaveFile(const ui::FileDialog& dialog) {
+    return mayRunEventLoop() ? window_.chooseSaveFile(dialog) : std::nullopt;
+}
+
+bool GuardedView::confirm(const std::string& question) {
+    return mayRunEventLoop() && window_.confirm(question);
 }
 
 void GuardedView::post(std::function<void()> fn) {

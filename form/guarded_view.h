@@ -6,9 +6,12 @@
 //   link: a handler delivered then could wait for the lock its own caller
 //   holds, and the window would freeze for good. A refusal is reported to a
 //   hook (tests make it a failure).
+//   The modal choosers and the question run an event loop of their own and
+//   are refused in the same way (a chooser is then cancelled, the question
+//   answered No).
 // - once the window is closed (FormDestroy), nothing reaches the real view any
 //   more: setters do nothing, getters give neutral values, processEvents and
-//   post do nothing.
+//   post do nothing, a chooser is cancelled and a question answered No.
 #include <atomic>
 #include <functional>
 
@@ -60,8 +63,14 @@ public:
     void post(std::function<void()> fn) override;
     void showError(const std::string& message) override;
     void openUrl(const std::string& address) override;
+    std::optional<std::string> chooseOpenFile(const ui::FileDialog& dialog) override;
+    std::optional<std::string> chooseSaveFile(const ui::FileDialog& dialog) override;
+    bool confirm(const std::string& question) override;
 
 private:
+    // False (and the refusal counted) when this thread holds the link.
+    bool mayRunEventLoop();
+
     ui::View& window_;
     const serial::LinkFlags& link_;
     std::atomic<bool> closed_{false};  // post() may be called from any thread

@@ -17,7 +17,8 @@ MainForm::MainForm(ui::View& view, drive::DriveLink& link, FormSettings settings
       search_(ctx_, connection_, identification_, navigation_),
       layout_(ctx_),
       hints_(ctx_),
-      status_(ctx_) {
+      status_(ctx_),
+      firmware_(ctx_, connection_, navigation_) {
     // A wait for the link on this thread processes the interface's events,
     // through the one place that refuses while the link is held.
     link.flags().setInterfaceThread(std::this_thread::get_id(),
@@ -35,6 +36,7 @@ MainForm::MainForm(ui::View& view, drive::DriveLink& link, FormSettings settings
     navigation_.bind(bindings_);
     hints_.bind(bindings_);
     status_.bind(bindings_);
+    firmware_.bind(bindings_);
 }
 
 MainForm::~MainForm() { ctx_.link.flags().setInterfaceThread({}, nullptr); }

@@ -18,6 +18,7 @@
 #include "form/connection.h"
 #include "form/connection_search.h"
 #include "form/device_profile.h"
+#include "form/firmware_page.h"
 #include "form/form_context.h"
 #include "form/hints.h"
 #include "form/identification_view.h"
@@ -45,6 +46,10 @@ public:
     // ends what runs (a search stops at its next step), closes the port.
     // Afterwards nothing reaches the port or the window. Idempotent.
     void FormDestroy();
+    // Asked before the window closes; false keeps it open. During a firmware
+    // upload the user is asked first (the upload then stops after its
+    // current record).
+    bool FormCloseQuery() { return firmware_.mayClose(); }
     void FormResize() { layout_.FormResize(); }
 
     // Every control and timer event and its handler, for the window to wire.
@@ -59,6 +64,7 @@ public:
     WindowLayout& layout() { return layout_; }
     Hints& hints() { return hints_; }
     StatusDisplay& statusDisplay() { return status_; }
+    FirmwarePage& firmwarePage() { return firmware_; }
 
     const drive::DeviceIdentity& identity() const { return ctx_.identity; }
     int32_t italianLanguage() const { return ctx_.italianLanguage; }
@@ -87,6 +93,7 @@ private:
     WindowLayout layout_;
     Hints hints_;
     StatusDisplay status_;
+    FirmwarePage firmware_;
     Bindings bindings_;
 };
 

@@ -4,7 +4,8 @@
 # line in _selvane_cli_commands ("name", or "name sub1 sub2 ..." for a command
 # with subcommands); a new option is one more line in _selvane_cli_options
 # ("--name" for a flag, "--name=VALUES" for an option with a value, where
-# VALUES is a list of words, @port for a serial port or @number for a number).
+# VALUES is a list of words, @port for a serial port, @number for a number or
+# @code for a boot-mode code).
 
 _selvane_cli_commands=(
     "read-holding"
@@ -12,6 +13,7 @@ _selvane_cli_commands=(
     "write-single"
     "write-multiple"
     "identify"
+    "firmware check upload"
 )
 
 _selvane_cli_options=(
@@ -21,6 +23,8 @@ _selvane_cli_options=(
     "--node=@number"
     "--repeat=@number"
     "--lang=en it"
+    "--boot"
+    "--boot-code=@code"
     "--help"
 )
 
@@ -65,7 +69,7 @@ _selvane_cli() {
             if ((i == COMP_CWORD)); then
                 case $values in
                     @port) _selvane_cli_ports "$cur" ;;
-                    @number) ;;
+                    @number | @code) ;;
                     *) mapfile -t COMPREPLY < <(compgen -W "$values" -- "$cur") ;;
                 esac
                 return
@@ -90,6 +94,16 @@ _selvane_cli() {
                 mapfile -t COMPREPLY < <(compgen -W "${entry#* }" -- "$cur")
             fi
         done
+        return
+    fi
+    # firmware check|upload FILE [--boot] [--boot-code CODE]
+    if [[ $command == firmware ]]; then
+        if ((COMP_CWORD == i + 2)); then
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+        elif [[ ${COMP_WORDS[i + 1]} == upload && $cur == -* ]]; then
+            mapfile -t COMPREPLY < <(compgen -W "--boot --boot-code" -- "$cur")
+        fi
     fi
 }
 

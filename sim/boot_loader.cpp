@@ -36,12 +36,23 @@ std::optional<BootFault> bootFaultByName(std::string_view name) {
     return std::nullopt;
 }
 
+std::vector<std::string_view> bootFaultNames() {
+    std::vector<std::string_view> names;
+    for (const auto& entry : kBootFaultNames) names.push_back(entry.first);
+    return names;
+}
+
 std::string bootLoaderHelp() {
-    return "Boot loader (after a boot-mode request with the right code, at 9600 baud, even\n"
-           "parity): each record is answered with '$'; the end record (S7) restarts the\n"
-           "drive into Modbus. The new software version comes from the image's S0 record,\n"
-           "whose data (after its two address bytes) reads VER=<major>.<minor>, e.g.\n"
-           "VER=1.6 for version 0x0106; without it the version stays.\n"
+    return "Boot loader: a function-16 write of the boot code to holding registers\n"
+           "256-257 is answered, then the drive restarts into its boot loader (a wrong\n"
+           "code is stored and changes nothing). The boot loader answers no Modbus and\n"
+           "listens at 9600 baud with even parity; as the pseudo-terminal cannot show\n"
+           "even parity, it takes any 9600-baud line not set to odd parity. Each record\n"
+           "('S', a type digit, a count byte N, N bytes) is answered with '$'; the end\n"
+           "record (S7) restarts the drive into Modbus. The new software version comes\n"
+           "from the image's S0 record, whose data (after its two address bytes) reads\n"
+           "VER=<major>.<minor>, e.g. VER=1.6 for version 0x0106; without it the version\n"
+           "stays.\n"
            "Boot loader faults (with --fault):\n"
            "  boot-silent-once  no answer to the first record, '$' to its resend\n"
            "  boot-query        every record answered \"?x\"\n"

@@ -35,6 +35,8 @@ constexpr uint8_t bootFaultBit(BootFault f) { return static_cast<uint8_t>(f); }
 // "boot-silent-once", "boot-query", "boot-reject", "boot-stuck"; nullopt for
 // any other name.
 std::optional<BootFault> bootFaultByName(std::string_view name);
+// The four names above.
+std::vector<std::string_view> bootFaultNames();
 
 // Lines for the simulator's --help: the boot faults and the version convention.
 std::string bootLoaderHelp();

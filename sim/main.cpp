@@ -4,11 +4,41 @@
 
 #include <cerrno>
 #include <ctime>
+#include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
+#include "firmware/image_builder.h"
 #include "sim/options.h"
 #include "sim/simulated_drive.h"
+
+namespace {
+
+// A firmware image the simulated drive's boot loader takes, with the next
+// software version, so that an upload shows.
+int writeImage(const selvane::sim::SimOptions& options, const std::string& program) {
+    const unsigned major = options.swVersion >> 8;
+    const unsigned minor = options.swVersion & 0xFF;
+    selvane::firmware::ImagePlan plan;
+    plan.dataBytes = 8 * 1024;
+    plan.version = minor < 255 ? std::to_string(major) + "." + std::to_string(minor + 1)
+                               : std::to_string((major + 1) & 0xFF) + ".0";
+    const std::vector<uint8_t> image = selvane::firmware::buildImage(plan);
+    std::ofstream file(options.writeImagePath, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(image.data()),
+               static_cast<std::streamsize>(image.size()));
+    file.close();
+    if (!file) {
+        std::cerr << program << ": cannot write " << options.writeImagePath << "\n";
+        return 1;
+    }
+    std::cout << options.writeImagePath << ": " << image.size() << " bytes, software version "
+              << plan.version << std::endl;
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace selvane::sim;
@@ -23,6 +53,8 @@ int main(int argc, char** argv) {
             return 2;
         case ParseResult::Run: break;
     }
+
+    if (!options.writeImagePath.empty()) return writeImage(options, program);
 
     // Block the stop signals before the worker thread exists, so that it
     // inherits the mask and only sigtimedwait below receives them.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/strict_int.h"
+#include "sim/boot_loader.h"
 
 namespace selvane::sim {
 namespace {
@@ -105,12 +106,20 @@ bool applyOption(std::string_view name, std::string_view value, SimOptions& o, s
         const auto v = parseDecimalIn(value, 0, 1000);
         if (!v) return bad("0..1000");
         o.spareRegisters = static_cast<uint16_t>(*v);
+    } else if (name == "boot-code") {
+        bool letters = value.size() == 4;
+        for (const char c : value) letters = letters && c >= 'A' && c <= 'Z';
+        if (!letters) return bad("four capital letters A-Z");
+        o.bootCode = std::string(value);
+    } else if (name == "write-image") {
+        if (value.empty()) return bad("a file name");
+        o.writeImagePath = std::string(value);
     } else if (name == "link") {
         if (value.empty()) return bad("a path");
         o.linkPath = std::string(value);
     } else if (name == "fault") {
         std::string why;
-        const auto v = parseFaults(value, &why);
+        const auto v = parseFaults(value, &why, &o.bootFaults);
         if (!v) {
             setError(error, "--fault: " + why);
             return false;
@@ -125,9 +134,14 @@ bool applyOption(std::string_view name, std::string_view value, SimOptions& o, s
 
 }  // namespace
 
-std::optional<uint16_t> parseFaults(std::string_view list, std::string* error) {
+std::optional<uint16_t> parseFaults(std::string_view list, std::string* error,
+                                    uint8_t* bootFaults) {
     uint16_t mask = 0;
-    if (list.empty()) return mask;
+    uint8_t bootMask = 0;
+    if (list.empty()) {
+        if (bootFaults) *bootFaults = 0;
+        return mask;
+    }
     while (true) {
         const std::size_t comma = list.find(',');
         const std::string_view item = list.substr(0, comma);
@@ -138,14 +152,24 @@ std::optional<uint16_t> parseFaults(std::string_view list, std::string* error) {
                 known = true;
             }
         }
+        if (const auto boot = bootFaultByName(item); boot && bootFaults) {
+            bootMask = static_cast<uint8_t>(bootMask | bootFaultBit(*boot));
+            known = true;
+        }
         if (!known) {
             std::string names;
             for (const auto& entry : kFaultNames)
                 names += (names.empty() ? "" : ", ") + std::string(entry.first);
+            if (bootFaults)
+                for (const std::string_view boot : bootFaultNames())
+                    names += ", " + std::string(boot);
             setError(error, "unknown fault '" + std::string(item) + "' (known: " + names + ")");
             return std::nullopt;
         }
-        if (comma == std::string_view::npos) return mask;
+        if (comma == std::string_view::npos) {
+            if (bootFaults) *bootFaults = bootMask;
+            return mask;
+        }
         list.remove_prefix(comma + 1);
     }
 }
@@ -208,14 +232,22 @@ std::string simUsage(std::string_view program) {
         "                       to a pseudo-terminal (one a simulator left behind)\n"
         "  --fault LIST         misbehave, comma separated: silent, wrong-address,\n"
         "                       bad-crc-low, bad-crc-both, extra-byte, split, late,\n"
-        "                       exception, hangup, late-once (the next reply only)\n"
+        "                       exception, hangup, late-once (the next reply only),\n"
+        "                       and the boot loader's faults below\n"
+        "  --boot-code CODE     the four capital letters that restart the drive into\n"
+        "                       its boot loader (default BOOT)\n"
+        "  --write-image FILE   write a firmware image for this drive to FILE and exit:\n"
+        "                       8 KiB in 256-byte records, carrying the software version\n"
+        "                       after --sw-version (minor + 1), for trying an upload\n"
         "  --help               this text\n"
         "\n"
         "The drive answers only while the port is set to its speed and parity.\n"
         "A Linux pseudo-terminal keeps the speed and the odd-parity flag that the\n"
         "application sets but clears the parity-enable flag, so only odd parity can\n"
         "be told from the rest: a drive set to odd answers only a port set to odd;\n"
-        "a drive set to none or even answers a port set to none or even alike.\n";
+        "a drive set to none or even answers a port set to none or even alike.\n"
+        "\n";
+    text += bootLoaderHelp();
     return text;
 }
 

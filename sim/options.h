@@ -30,9 +30,12 @@ enum class Fault : uint16_t {
 
 constexpr uint16_t faultBit(Fault f) { return static_cast<uint16_t>(f); }
 
-// "silent,split" -> Silent | Split. An empty text is no fault. On an unknown
-// name returns nullopt and says why in *error.
-std::optional<uint16_t> parseFaults(std::string_view list, std::string* error);
+// "silent,split" -> Silent | Split. An empty text is no fault. With
+// bootFaults given, the boot loader's faults ("boot-reject", ...) are taken
+// too and go there as BootFault bits (see boot_loader.h). On an unknown name
+// returns nullopt and says why in *error.
+std::optional<uint16_t> parseFaults(std::string_view list, std::string* error,
+                                    uint8_t* bootFaults = nullptr);
 
 struct SimOptions {
     int profile = 1;                 // register layout: 1 or 0
@@ -51,6 +54,13 @@ struct SimOptions {
     bool lineDelay = false;
     // Spare holding registers from spareRegistersFirst on, for long transfers.
     uint16_t spareRegisters = 0;
+    // The four capital letters that, written to holding registers 256-257 with
+    // function 16, restart the drive into its boot loader.
+    std::string bootCode = "BOOT";
+    uint8_t bootFaults = 0;  // BootFault bits (boot_loader.h)
+    // When set, the program writes a firmware image for this drive there and
+    // exits instead of serving.
+    std::string writeImagePath;
 };
 
 // Where the spare holding registers start: above every register of both layouts.

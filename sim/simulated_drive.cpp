@@ -62,7 +62,10 @@ std::string linkTarget(const std::string& path) {
 }  // namespace
 
 SimulatedDrive::SimulatedDrive(SimOptions options)
-    : options_(std::move(options)), model_(options_), faults_(options_.faults) {}
+    : options_(std::move(options)),
+      model_(options_),
+      faults_(options_.faults),
+      bootFaults_(options_.bootFaults) {}
 
 SimulatedDrive::~SimulatedDrive() { stop(); }
 
@@ -128,6 +131,7 @@ bool SimulatedDrive::start(std::string* error) {
         portPath_ = options_.linkPath;
     }
 
+    if ((options_.bootFaults & bootFaultBit(BootFault::Stuck)) != 0) enterBootLoader();
     serving_.store(true);
     worker_ = std::thread([this] { run(); });
     return true;
@@ -208,6 +212,7 @@ void SimulatedDrive::run() {
 // Takes the complete frames out of the receive buffer and handles them.
 // Returns false when the worker must end.
 bool SimulatedDrive::serveFrames() {
+    if (boot_) return serveBootLoader();
     while (!rx_.empty()) {
         const RequestScan scan = scanRequest(rx_);
         const auto quiet = Clock::now() - lastByte_;
@@ -222,6 +227,8 @@ bool SimulatedDrive::serveFrames() {
             return true;
         }
         if (!handleFrame(frame)) return false;
+        // What follows a boot request belongs to the boot loader.
+        if (boot_) return serveBootLoader();
     }
     return true;
 }
@@ -255,6 +262,9 @@ bool SimulatedDrive::handleFrame(std::span<const uint8_t> frame) {
         const std::lock_guard lock(modelMutex_);
         reply = replyTo(model_, frame, faults);
     }
+    // The drive answers its boot request and restarts into the boot loader;
+    // whoever has its answer finds the drive there.
+    if (isBootRequest(frame, reply)) enterBootLoader();
     return sendReply(reply, faults, requestEnd);
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "sim/boot_loader.h"
 #include "sim/drive_model.h"
 #include "sim/options.h"
 
@@ -62,6 +63,20 @@ public:
     // waits for each reply never causes one, unless the reply came too late.
     int overlaps() const { return overlaps_.load(); }
 
+    // The boot loader (sim/boot_loader.h, served in simulated_drive_boot.cpp).
+    // True from the boot request (or the start, under boot-stuck) until the
+    // end record of an upload has restarted the drive into Modbus.
+    bool inBootLoader() const { return inBootLoader_.load(); }
+    // BootFault bits for the next start of the boot loader.
+    void setBootFaults(uint8_t faults) { bootFaults_.store(faults); }
+    // Records the boot loader received whole (answered or not) and accepted,
+    // counted over every start.
+    int bootRecordsReceived() const { return bootReceived_.load(); }
+    int bootRecordsAccepted() const { return bootAccepted_.load(); }
+    // Times the drive restarted into its boot loader, and back into Modbus.
+    int bootLoaderStarts() const { return bootStarts_.load(); }
+    int bootLoaderEnds() const { return bootEnds_.load(); }
+
 private:
     using Clock = std::chrono::steady_clock;
 
@@ -76,6 +91,13 @@ private:
     bool writeAll(std::span<const uint8_t> bytes);
     void hangUp();
     void closeLine();
+
+    // The boot loader's side (simulated_drive_boot.cpp).
+    bool isBootRequest(std::span<const uint8_t> frame, const std::vector<uint8_t>& reply) const;
+    void enterBootLoader();
+    void leaveBootLoader();
+    bool serveBootLoader();
+    bool bootLineMatches() const;
 
     const SimOptions options_;
     mutable std::mutex modelMutex_;
@@ -95,9 +117,19 @@ private:
     bool linkMade_ = false;
     std::thread worker_;
 
+    std::atomic<uint8_t> bootFaults_;
+    std::atomic<bool> inBootLoader_{false};
+    std::atomic<int> bootReceived_{0};
+    std::atomic<int> bootAccepted_{0};
+    std::atomic<int> bootStarts_{0};
+    std::atomic<int> bootEnds_{0};
+
     // Worker thread only.
     std::vector<uint8_t> rx_;
     Clock::time_point lastByte_;
+    std::optional<BootLoader> boot_;  // while the drive runs its boot loader
+    std::size_t recordBytes_ = 0;     // bytes received of the record under way
+    Clock::time_point recordStart_;   // when its first bytes arrived
 };
 
 }  // namespace selvane::sim

@@ -102,7 +102,11 @@ TEST(UploadOnALine, ALongRecordIsNotJudgedSilentWhileStillOnTheLine) {
 }
 
 TEST(BootRequest, WritesTheCodeToRegisters256And257) {
-    sim::SimulatedDrive drive(sim::SimOptions{});  // node 1, 9600 baud, even parity
+    // Node 1, 9600 baud, even parity; a boot code of its own, so that none of
+    // the codes below restarts it.
+    sim::SimOptions options;
+    options.bootCode = "QQQQ";
+    sim::SimulatedDrive drive(options);
     std::string error;
     ASSERT_TRUE(drive.start(&error)) << error;
     serial::PosixPortDriver driver;

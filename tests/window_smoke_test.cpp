@@ -7,16 +7,23 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QEnterEvent>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -28,6 +35,7 @@
 #include "app/tform1.h"
 #include "app/widgets.h"
 #include "drive/identity.h"
+#include "firmware/image_builder.h"
 #include "form/main_form.h"
 #include "i18n/texts.h"
 #include "sim/simulated_drive.h"
@@ -346,6 +354,141 @@ TEST_F(WindowTest, ResizingTheWindowLaysItOutAgain) {
     // margin 1024 / 24 = 42; HOME sits 30 left of the right margin.
     EXPECT_TRUE(waitUntil([&] { return home->x() == 1024 - 42 - 30; }, 2s)) << home->x();
     EXPECT_EQ(page->geometry(), QRect(0, 60, 1024, 768 - 60));
+}
+
+// Answers the next modal dialog once it is shown (inside its own event loop).
+void answerNextDialog(std::function<void(QWidget*)> answer) {
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, answer = std::move(answer)] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (dialog == nullptr || !dialog->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        answer(dialog);
+    });
+    poll->start();
+}
+
+// The choosers and the question of the real window follow the View's
+// contract, as the in-memory view does: the filter pairs, the starting
+// folder, the default extension of a saved name, No as the default answer.
+TEST_F(WindowTest, FileChoosersAndTheQuestion) {
+    window_->show();
+    EXPECT_EQ(nameFilters("Firmware files: (*.bin)|*.bin|All files|*.*"),
+              (QStringList{"Firmware files: (*.bin)", "All files (*)"}));
+    EXPECT_EQ(nameFilters("Schedule|*.dat;*.txt"), (QStringList{"Schedule (*.dat *.txt)"}));
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString image = dir.filePath("image.bin");
+    QFile file(image);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    ui::FileDialog open;
+    open.filter = "Firmware files: (*.bin)|*.bin|All files|*.*";
+    open.folder = dir.path().toStdString();
+    QStringList filtersShown;
+    QString folderShown;
+    answerNextDialog([&](QWidget* w) {
+        auto* d = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        filtersShown = d->nameFilters();
+        folderShown = d->directory().absolutePath();
+        d->selectFile(image);
+        static_cast<QDialog*>(d)->accept();  // QFileDialog's own is protected
+    });
+    EXPECT_EQ(window_->view().chooseOpenFile(open), image.toStdString());
+    EXPECT_EQ(filtersShown, (QStringList{"Firmware files: (*.bin)", "All files (*)"}));
+    EXPECT_EQ(folderShown, QDir(dir.path()).absolutePath());
+
+    answerNextDialog([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    EXPECT_EQ(window_->view().chooseOpenFile(open), std::nullopt);
+
+    ui::FileDialog save{"Schedule (*.dat)|*.dat|All files|*.*", "dat", dir.path().toStdString()};
+    answerNextDialog([&](QWidget* w) {
+        auto* d = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        d->selectFile(dir.filePath("plan"));
+        static_cast<QDialog*>(d)->accept();  // QFileDialog's own is protected
+    });
+    EXPECT_EQ(window_->view().chooseSaveFile(save), dir.filePath("plan.dat").toStdString());
+
+    for (const bool yes : {true, false}) {
+        QMessageBox::StandardButton byDefault = QMessageBox::NoButton;
+        answerNextDialog([&, yes](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            byDefault = box->standardButton(box->defaultButton());
+            box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        EXPECT_EQ(window_->view().confirm("Stop?"), yes);
+        EXPECT_EQ(byDefault, QMessageBox::No);
+    }
+}
+
+// The firmware page through the real widgets: the buttons reach the logic,
+// the chooser gives the file, and closing the window during the upload asks
+// first; answered No, the window stays and the upload ends as usual.
+TEST(FirmwareWindow, UploadThroughTheButtonsAndACloseRefusedMeanwhile) {
+    sim::SimulatedDrive drive{sim::SimOptions{}};
+    std::string error;
+    ASSERT_TRUE(drive.start(&error)) << error;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString image = dir.filePath("image.bin");
+    const std::vector<uint8_t> bytes = firmware::buildImage({300, 100, "1.6", 0x08000000, false});
+    QFile file(image);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    file.close();
+
+    DriveConnection connection;
+    form::FormSettings settings;
+    settings.pinnedPort = drive.portPath();
+    settings.firmwarePause = [](uint32_t) {};  // no need to watch the full bar here
+    TForm1 window(
+        connection.link, settings, [] { return std::vector<std::string>{}; }, english);
+    window.show();
+    const auto button = [&](const char* name) {
+        return window.findChild<QPushButton*>(QString::fromLatin1(name));
+    };
+    button("Button_enterCOM")->click();
+    ASSERT_TRUE(waitUntil([&] { return window.view().visible(Control::Panel_main); }, 10s));
+    button("Button_Fw")->click();
+    ASSERT_TRUE(window.view().visible(Control::Panel_Fw));
+    answerNextDialog([&](QWidget* w) {
+        auto* d = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        d->selectFile(image);
+        static_cast<QDialog*>(d)->accept();
+    });
+    button("Button_SelectFwFile")->click();
+    ASSERT_EQ(window.view().text(Control::Label_FwFile), image.toStdString());
+    button("Button_bootMode")->click();
+    ASSERT_TRUE(drive.inBootLoader());
+    ASSERT_TRUE(button("Button_ProgramFirmware")->isVisible());
+
+    bool asked = false;
+    QTimer::singleShot(100, &window, [&] {
+        answerNextDialog([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            asked = true;
+            box->button(QMessageBox::No)->click();
+        });
+        window.close();
+    });
+    button("Button_ProgramFirmware")->click();
+
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.view().text(Control::Label_ResultFirmware), "         OK ");
+    EXPECT_TRUE(window.view().visible(Control::Panel_setCOM));
+    EXPECT_EQ(drive.bootRecordsAccepted(), 5);
+    EXPECT_FALSE(drive.inBootLoader());
+    EXPECT_THAT(window.recordedErrors(), ::testing::IsEmpty());
 }
 
 }  // namespace

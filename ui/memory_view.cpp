@@ -85,6 +85,31 @@ void MemoryView::post(std::function<void()> fn) {
 void MemoryView::showError(const std::string& message) { errors.push_back(message); }
 void MemoryView::openUrl(const std::string& address) { openedUrls.push_back(address); }
 
+std::optional<std::string> MemoryView::chooseOpenFile(const FileDialog& dialog) {
+    openFileDialogs.push_back(dialog);
+    if (openFileAnswers.empty()) return std::nullopt;
+    std::optional<std::string> answer = std::move(openFileAnswers.front());
+    openFileAnswers.pop_front();
+    return answer;
+}
+
+std::optional<std::string> MemoryView::chooseSaveFile(const FileDialog& dialog) {
+    saveFileDialogs.push_back(dialog);
+    if (saveFileAnswers.empty()) return std::nullopt;
+    std::optional<std::string> answer = std::move(saveFileAnswers.front());
+    saveFileAnswers.pop_front();
+    if (answer) answer = withDefaultExtension(*answer, dialog.defaultExtension);
+    return answer;
+}
+
+bool MemoryView::confirm(const std::string& question) {
+    questions.push_back(question);
+    if (confirmAnswers.empty()) return false;
+    const bool yes = confirmAnswers.front();
+    confirmAnswers.pop_front();
+    return yes;
+}
+
 std::string MemoryView::typeText(Control c, const std::string& typed) {
     State& s = state_[at(c)];
     if (s.readOnly) return s.text;

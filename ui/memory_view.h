@@ -47,6 +47,9 @@ public:
     void post(std::function<void()> fn) override;
     void showError(const std::string& message) override;
     void openUrl(const std::string& address) override;
+    std::optional<std::string> chooseOpenFile(const FileDialog& dialog) override;
+    std::optional<std::string> chooseSaveFile(const FileDialog& dialog) override;
+    bool confirm(const std::string& question) override;
 
     // Test helpers.
     // Types text at the end of an edit field, keystroke by keystroke, under the
@@ -59,6 +62,16 @@ public:
     int runPosted();
     std::vector<std::string> errors;
     std::vector<std::string> openedUrls;
+    // The user's answers to the choosers and questions, taken in order; with
+    // none left a chooser is cancelled and a question answered No. A saved
+    // name gets the default extension as the real chooser adds it.
+    std::deque<std::optional<std::string>> openFileAnswers;
+    std::deque<std::optional<std::string>> saveFileAnswers;
+    std::deque<bool> confirmAnswers;
+    // What was asked, in order.
+    std::vector<FileDialog> openFileDialogs;
+    std::vector<FileDialog> saveFileDialogs;
+    std::vector<std::string> questions;
     int processEventsCalls = 0;
     // Runs whenever the logic lets the interface process its events: a test
     // plays the user acting meanwhile.

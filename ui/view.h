@@ -11,10 +11,12 @@
 //   (else -1); it does not change the text.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ui/control.h"
+#include "ui/file_dialog.h"
 
 namespace selvane::ui {
 
@@ -80,6 +82,17 @@ public:
     virtual void showError(const std::string& message) = 0;
     // Hands an address to the system, which opens it in the browser.
     virtual void openUrl(const std::string& address) = 0;
+
+    // Modal choosers and a question. Each runs its own event loop until the
+    // user answers, so the logic asks only inside a user operation and never
+    // while it holds the link.
+    // The file chosen to read (an existing file), or nullopt when cancelled.
+    virtual std::optional<std::string> chooseOpenFile(const FileDialog& dialog) = 0;
+    // The file chosen to write, with the default extension added to a name
+    // without one, or nullopt when cancelled.
+    virtual std::optional<std::string> chooseSaveFile(const FileDialog& dialog) = 0;
+    // A yes/no question whose default answer is No; true for Yes.
+    virtual bool confirm(const std::string& question) = 0;
 };
 
 }  // namespace selvane::ui

@@ -1,0 +1,218 @@
+#include "cli/firmware_command.h"
+
+#include <cstdio>
+#include <ostream>
+
+#include "common/clock.h"
+#include "drive/identification.h"
+#include "drive/result_text.h"
+#include "firmware/boot_request.h"
+#include "firmware/image_file.h"
+#include "firmware/serial_upload_port.h"
+#include "firmware/upload.h"
+#include "modbus/result_text.h"
+#include "serial/open_line.h"
+#include "serial/posix_port_driver.h"
+
+namespace selvane::cli {
+namespace {
+
+std::string hex(int32_t code) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(code));
+    return text;
+}
+
+std::string lineText(const CliOptions& o) {
+    return std::to_string(o.baud) + " baud, " + std::string(serial::parityName(o.parity)) +
+           " parity";
+}
+
+// The upload's progress on the terminal: a bar redrawn in place when standard
+// output is a terminal, otherwise one line per new percentage. 100 % is shown
+// only when every record was acknowledged.
+class ProgressView final : public firmware::UploadView {
+public:
+    ProgressView(std::ostream& out, bool terminal, const std::atomic<bool>* interrupted)
+        : out_(out), terminal_(terminal), interrupted_(interrupted) {}
+    void attach(firmware::Uploader& uploader) { uploader_ = &uploader; }
+
+    void setProgress(int value) override {
+        if (value < 100) show(value);
+    }
+    void setResultText(std::string_view text) override {
+        const bool ok = text == firmware::resultOk;
+        if (ok) show(100);
+        // The bar's line ends with the upload's result.
+        if ((ok || text == firmware::resultError) && terminal_ && shown_ >= 0)
+            out_ << '\n' << std::flush;
+    }
+    void setPageLocked(bool) override {}
+    void processEvents() override {
+        // Ctrl-C: the upload stops after the record just acknowledged.
+        if (interrupted_ != nullptr && interrupted_->load() && uploader_ != nullptr)
+            uploader_->requestStop();
+    }
+    void showConnectionPage() override {}
+
+private:
+    void show(int value) {
+        if (value == shown_) return;
+        shown_ = value;
+        if (!terminal_) {
+            out_ << value << " %\n" << std::flush;
+            return;
+        }
+        constexpr int width = 40;
+        const int filled = value * width / 100;
+        out_ << "\r[" << std::string(static_cast<std::size_t>(filled), '#')
+             << std::string(static_cast<std::size_t>(width - filled), '.') << "] ";
+        char percent[8];
+        std::snprintf(percent, sizeof percent, "%3d %%", value);
+        out_ << percent << std::flush;
+    }
+
+    std::ostream& out_;
+    bool terminal_;
+    const std::atomic<bool>* interrupted_;
+    firmware::Uploader* uploader_ = nullptr;
+    int shown_ = -1;
+};
+
+// Reads a whole image; prints why when it cannot be read.
+bool readImage(const std::string& file, firmware::LoadedImage& image, std::ostream& err) {
+    image = firmware::loadImage(file);
+    if (image.status == firmware::LoadedImage::Status::Ok) return true;
+    err << "cannot read " << file << " (missing, unreadable or not a regular file)\n";
+    return false;
+}
+
+// After the upload the drive restarts into its new firmware: it is given a few
+// attempts to answer its identification at the connection's line.
+void reportNewVersion(serial::SerialLink& link, const CliOptions& o, std::ostream& out,
+                      std::ostream& err) {
+    constexpr int attempts = 3;
+    const int port = serial::SerialLink::activePort;
+    link.closePort(port);
+    if (serial::openWithLine(link, o.port, o.baud, o.parity) != 0) {
+        err << "cannot open port " << o.port << " again: " << link.active().openFailure.text
+            << "\n";
+        return;
+    }
+    drive::DriveLink driveLink(link);
+    driveLink.nodeId = o.node;
+    int32_t result = 0;
+    for (int i = 0; i < attempts; ++i) {
+        drive::DeviceIdentity identity;
+        drive::IdentifyObserver quiet;
+        result = drive::identifyDrive(driveLink, identity, quiet);
+        if (result == 0 || result == drive::gearRatioUnknown) {
+            out << "software version " << identity.swVersionText << '\n';
+            return;
+        }
+    }
+    err << "the drive does not answer at " << lineText(o) << " after the upload: "
+        << drive::describeDriveResult(result, modbus::resultDetail(link.active())) << " (result "
+        << hex(result) << ")\n";
+}
+
+}  // namespace
+
+bool parseFirmwareArguments(const std::vector<std::string>& words, CliOptions& o,
+                            std::string& error) {
+    if (words.empty() || (words[0] != "check" && words[0] != "upload")) {
+        error = "firmware needs check or upload";
+        return false;
+    }
+    o.firmwareAction = words[0];
+    if (words.size() < 2 || words[1].rfind("--", 0) == 0) {
+        error = "firmware " + o.firmwareAction + " needs a FILE";
+        return false;
+    }
+    o.firmwareFile = words[1];
+    for (std::size_t i = 2; i < words.size(); ++i) {
+        const std::string& w = words[i];
+        if (w == "--boot") {
+            o.boot = true;
+        } else if (w == "--boot-code" && i + 1 < words.size()) {
+            o.bootCodeOption = words[++i];
+        } else if (w.rfind("--boot-code=", 0) == 0) {
+            o.bootCodeOption = w.substr(std::string("--boot-code=").size());
+        } else {
+            error = w == "--boot-code" ? "--boot-code needs a value"
+                                       : "unexpected argument " + w + " after the FILE";
+            return false;
+        }
+    }
+    return true;
+}
+
+int firmwareCheck(const std::string& file, std::ostream& out, std::ostream& err) {
+    firmware::LoadedImage image;
+    if (!readImage(file, image, err)) return 1;
+    const firmware::ImageScan& scan = image.scan;
+    out << "file " << file << ": " << scan.fileSize << " bytes\n"
+        << "records " << scan.records.size() << '\n'
+        << "bytes sent " << scan.recordBytes << '\n'
+        << "bytes skipped " << scan.skippedBytes << '\n';
+    for (const firmware::ImageProblem& p : scan.problems)
+        out << "problem: " << firmware::describeProblem(p) << '\n';
+    if (!scan.acceptable()) {
+        err << "the image cannot be sent: " << scan.problems.size()
+            << (scan.problems.size() == 1 ? " problem\n" : " problems\n");
+        return 1;
+    }
+    return 0;
+}
+
+int firmwareUpload(const CliOptions& o, std::ostream& out, std::ostream& err,
+                   const std::atomic<bool>* interrupted) {
+    // Nothing goes out, not even the boot request, before the whole image is
+    // known to be sendable: a bad image must never leave a drive in its boot
+    // loader.
+    firmware::LoadedImage image;
+    if (!readImage(o.firmwareFile, image, err)) {
+        err << "nothing was sent\n";
+        return 1;
+    }
+    if (!image.scan.acceptable()) {
+        for (const firmware::ImageProblem& p : image.scan.problems)
+            err << "problem: " << firmware::describeProblem(p) << '\n';
+        err << "nothing was sent\n";
+        return 1;
+    }
+
+    serial::PosixPortDriver driver;
+    serial::SerialLink link(driver);
+    if (serial::openWithLine(link, o.port, o.baud, o.parity) != 0) {
+        err << "cannot open port " << o.port << ": " << link.active().openFailure.text << "\n";
+        return 1;
+    }
+    if (o.boot) {
+        // A drive that restarts may not answer properly: the upload goes on.
+        const int32_t result = firmware::sendBootRequest(link, o.node, o.bootCode);
+        if (result == 0) {
+            out << "boot request " << o.bootCode.text() << ": answered\n";
+        } else {
+            err << "boot request " << o.bootCode.text() << ": "
+                << modbus::describeResult(result, modbus::resultDetail(link.active()))
+                << " (result " << hex(result) << "); uploading all the same\n";
+        }
+        sleepMs(bootRestartMs);
+    }
+
+    ProgressView view(out, o.terminal, interrupted);
+    firmware::Uploader uploader(view, firmware::UploadTiming{0, 0, 0}, [](uint32_t) {});
+    view.attach(uploader);
+    firmware::SerialUploadPort port(link, {o.baud, o.parity});
+    const firmware::UploadReport report = uploader.upload(image, port);
+    if (report.outcome != firmware::UploadOutcome::Ok) {
+        err << firmware::describeUpload(report) << '\n';
+        return report.outcome == firmware::UploadOutcome::Stopped ? exitInterrupted : 1;
+    }
+    out << firmware::describeUpload(report) << '\n';
+    reportNewVersion(link, o, out, err);
+    return 0;
+}
+
+}  // namespace selvane::cli

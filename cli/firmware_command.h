@@ -1,0 +1,34 @@
+#pragma once
+// selvane-cli firmware: checking an image, and uploading it to the drive's
+// boot loader through the same upload as the window's firmware page.
+#include <atomic>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+
+namespace selvane::cli {
+
+// How long the drive is given to restart into its boot loader after the boot
+// request, before the first record goes out.
+constexpr int bootRestartMs = 500;
+
+// Reads "check FILE" or "upload FILE [--boot] [--boot-code CODE]" (the words
+// after "firmware") into the options; false with a message otherwise.
+bool parseFirmwareArguments(const std::vector<std::string>& words, CliOptions& options,
+                            std::string& error);
+
+// firmware check: scans the image as the upload will and prints its records,
+// the bytes it sends and skips, and every problem. 0 when it can be sent,
+// 1 when it cannot (or cannot be read).
+int firmwareCheck(const std::string& file, std::ostream& out, std::ostream& err);
+
+// firmware upload: the image is read and checked whole before anything is
+// sent, the boot request included. 0 only when every record was
+// acknowledged; 1 when nothing could be sent or a record failed;
+// exitInterrupted when interrupted stopped it after the current record.
+int firmwareUpload(const CliOptions& options, std::ostream& out, std::ostream& err,
+                   const std::atomic<bool>* interrupted);
+
+}  // namespace selvane::cli
