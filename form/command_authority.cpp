@@ -10,8 +10,8 @@ using C = ui::Control;
 
 // The motion buttons of the main page (the details page's reset button
 // follows the device profile only).
-constexpr C kMainPageMotionButtons[] = {C::Button_jogInc,    C::Button_jogDec, C::Button_emergency,
-                                        C::Button_start,     C::Button_stop,   C::Button_reset};
+constexpr C kMainPageMotionButtons[] = {C::Button_jogInc, C::Button_jogDec, C::Button_emergency,
+                                        C::Button_start,  C::Button_stop,   C::Button_reset};
 
 // How long a refused flip stays on screen before the switch goes back.
 constexpr uint32_t switchBackMs = 200;
