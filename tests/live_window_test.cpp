@@ -91,9 +91,10 @@ TEST(Polling, NineTicksFromTheFirstSlotReadTheRotationAndShowTheValues) {
     const Request speed = in1(kLayout1.speed);
     const Request temperature = in1(kLayout1.temperature);
     const std::vector<std::vector<Request>> expected = {
-        tickOf({current}),     tickOf({speed}),   tickOf({current}), tickOf({speed}),
-        tickOf({temperature}), tickOf({current}), tickOf({speed}),   tickOf({current}),
-        tickOf({}),            tickOf({speed}),
+        tickOf({current}), tickOf({speed}),       tickOf({current}),
+        tickOf({speed}),   tickOf({temperature}), tickOf({current}),
+        tickOf({speed}),   tickOf({current}),     tickOf({}),
+        tickOf({speed}),
     };
     for (std::size_t t = 0; t < expected.size(); ++t)
         EXPECT_EQ(m.tickRequests(), expected[t]) << "tick " << t + 1;
@@ -233,9 +234,8 @@ TEST(Polling, ALostDriveGreysOnceThenOnlyReconnectsUntilItAnswers) {
     m.port.silent = false;
     m.port.setInput(kLayout1.status, 0x0001);  // in position, standing
     // The reconnect tick identifies (and reads who commands the axis) only.
-    EXPECT_EQ(m.tickRequests(),
-              (std::vector<Request>{in1(kLayout1.idWord), in1(kLayout1.swVersion),
-                                    Request{3, kSerialControl, 1}}));
+    EXPECT_EQ(m.tickRequests(), (std::vector<Request>{in1(kLayout1.idWord), in1(kLayout1.swVersion),
+                                                      Request{3, kSerialControl, 1}}));
     EXPECT_FALSE(m.f.form.poll().commLost);
     EXPECT_EQ(m.f.view.timerInterval(TimerId::Timer1), 50);
     EXPECT_EQ(m.f.view.fill(C::Circle2), grey);  // not repainted yet
@@ -261,8 +261,8 @@ TEST(Polling, TicksSkipWhileOthersUseTheLinkAndFollowAPageChange) {
         {"nothing else", [](ModelFixture&) {}, true, true},
         {"a schedule step holds the polling",
          [](ModelFixture& m) { m.f.link.flags().pollingHeld.store(1); }, false, true},
-        {"SETUP pressed", [](ModelFixture& m) { m.f.form.navigation().Button_setupClick(); },
-         false, false},
+        {"SETUP pressed", [](ModelFixture& m) { m.f.form.navigation().Button_setupClick(); }, false,
+         false},
         {"the window closed", [](ModelFixture& m) { m.f.form.FormDestroy(); }, false, false},
     };
     for (const Case& c : cases) {
@@ -391,8 +391,8 @@ TEST(StatusDisplay, IndicatorsMarksAndBannerThroughTheTicks) {
         for (const auto& [indicator, colour] : c.fills)
             EXPECT_EQ(m.f.view.fill(indicator), colour) << ui::controlInfo(indicator).name;
         for (const drive::InvalidParamMark& mark : drive::invalidParamMarks()) {
-            const bool shown =
-                std::find(c.marksShown.begin(), c.marksShown.end(), mark.mark) != c.marksShown.end();
+            const bool shown = std::find(c.marksShown.begin(), c.marksShown.end(), mark.mark) !=
+                               c.marksShown.end();
             EXPECT_EQ(m.f.view.visible(mark.mark), shown) << ui::controlInfo(mark.mark).name;
         }
         EXPECT_EQ(m.f.view.timerEnabled(TimerId::Timer3), c.blinking);
@@ -461,7 +461,10 @@ TEST(MotionButtons, ControlWordWritesOfEachButton) {
          {emergency, reset},
          {0x0084, 0x0004, 0x0004, 0x008C, 0x0084}},
         {"bit 5 is kept", 0, 0x00A4, {stop}, {0x00A0, 0x00A4}},
-        {"layout 1: torque released and brake bit", 1, 0x0084, {jogIncDown, jogIncUp},
+        {"layout 1: torque released and brake bit",
+         1,
+         0x0084,
+         {jogIncDown, jogIncUp},
          {0x5085, 0x5084}},
         {"jog + pressed while jog - is held",
          0,
@@ -487,7 +490,6 @@ TEST(MotionButtons, ControlWordWritesOfEachButton) {
                 ASSERT_GT(i, 0u);
                 EXPECT_EQ(sent[i - 1], (Request{3, kControlWord, 1}));
             }
-
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QEnterEvent>
@@ -346,6 +347,90 @@ TEST_F(WindowTest, ResizingTheWindowLaysItOutAgain) {
     // margin 1024 / 24 = 42; HOME sits 30 left of the right margin.
     EXPECT_TRUE(waitUntil([&] { return home->x() == 1024 - 42 - 30; }, 2s)) << home->x();
     EXPECT_EQ(page->geometry(), QRect(0, 60, 1024, 768 - 60));
+}
+
+// The real timers poll once the connect button found the drive: the values
+// and indicators follow the drive's registers.
+TEST_F(WindowTest, PollingShowsTheDrivesValues) {
+    window_->show();
+    ASSERT_TRUE(drive_.setInput(4, 321));     // speed
+    ASSERT_TRUE(drive_.setInput(1, 0x0041));  // in position, running
+    find<QPushButton>("Button_enterCOM")->click();
+    QLineEdit* speed = find<QLineEdit>("Edit_speed");
+    ASSERT_TRUE(speed);
+    EXPECT_TRUE(waitUntil([&] { return speed->text() == QStringLiteral("321"); }, 10s))
+        << speed->text().toStdString();
+    const ui::View& view = window_->view();
+    EXPECT_TRUE(waitUntil([&] { return view.fill(Control::Circle2) == ui::colour::green; }, 5s));
+    EXPECT_EQ(view.fill(Control::Circle3), ui::colour::green);
+    EXPECT_EQ(view.fill(Control::Circle4), ui::colour::white);
+    EXPECT_THAT(window_->recordedErrors(), ::testing::IsEmpty());
+}
+
+// A jog is a level held with the mouse button: it ends when the button is
+// released, also outside the control, and when the window loses the focus.
+TEST_F(WindowTest, JogHeldWithTheMouseEndsWithTheReleaseAnywhereAndWithTheFocus) {
+    window_->show();
+    find<QPushButton>("Button_enterCOM")->click();
+    QWidget* mainPage = find<QWidget>("Panel_main");
+    ASSERT_TRUE(waitUntil([&] { return mainPage->isVisible(); }, 10s));
+    window_->view().setTimerEnabled(ui::TimerId::Timer1, false);  // only the buttons talk
+    QWidget* jogInc = find<QWidget>("Button_jogInc");
+    QWidget* jogDec = find<QWidget>("Button_jogDec");
+    const auto jogBits = [&] { return drive_.holding(42).value_or(0xFFFF) & 0x3; };
+
+    QTest::mousePress(jogInc, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(jogBits(), 0x1);
+    QTest::mouseRelease(jogInc, Qt::LeftButton, {}, QPoint(-40, -40));  // outside the button
+    EXPECT_EQ(jogBits(), 0x0);
+
+    QTest::mousePress(jogDec, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(jogBits(), 0x2);
+    // Another window takes the focus.
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    EXPECT_TRUE(waitUntil([&] { return jogBits() == 0x0; }, 2s)) << jogBits();
+    EXPECT_FALSE(window_->isActiveWindow());
+    QTest::mouseRelease(jogDec, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(jogBits(), 0x0);
+
+    // Another mouse button does not jog.
+    QTest::mousePress(jogInc, Qt::RightButton, {}, QPoint(10, 10));
+    EXPECT_EQ(jogBits(), 0x0);
+    QTest::mouseRelease(jogInc, Qt::RightButton, {}, QPoint(10, 10));
+    EXPECT_THAT(window_->recordedErrors(), ::testing::IsEmpty());
+}
+
+// On a fieldbus drive that leaves the authority to the fieldbus, a click on
+// the switch hands it to the serial link and enables the motion buttons.
+TEST(WindowAuthority, ClickOnTheSwitchHandsTheAuthorityOver) {
+    sim::SimOptions options;
+    options.idWord = 0x3432;  // model 1, EtherCAT
+    sim::SimulatedDrive drive(options);
+    std::string error;
+    ASSERT_TRUE(drive.start(&error)) << error;
+    ASSERT_TRUE(drive.setHolding(41, 0));
+    DriveConnection connection;
+    form::FormSettings settings;
+    settings.pinnedPort = drive.portPath();
+    TForm1 window(
+        connection.link, settings, [] { return std::vector<std::string>{}; }, english);
+    window.show();
+    window.findChild<QPushButton*>(QStringLiteral("Button_enterCOM"))->click();
+    QWidget* mainPage = window.findChild<QWidget*>(QStringLiteral("Panel_main"));
+    ASSERT_TRUE(waitUntil([&] { return mainPage->isVisible(); }, 10s));
+    auto* sw = window.findChild<QAbstractButton*>(QStringLiteral("Switch_ModBus"));
+    ASSERT_NE(sw, nullptr);
+    EXPECT_TRUE(sw->isVisible());
+    EXPECT_FALSE(sw->isChecked());
+    EXPECT_FALSE(window.widget(Control::Button_start)->isEnabled());
+
+    QTest::mouseClick(sw, Qt::LeftButton);
+    EXPECT_EQ(drive.holding(41), 2);
+    EXPECT_TRUE(sw->isChecked());
+    EXPECT_TRUE(window.widget(Control::Button_start)->isEnabled());
+    EXPECT_THAT(window.recordedErrors(), ::testing::IsEmpty());
 }
 
 }  // namespace
