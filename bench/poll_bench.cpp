@@ -81,8 +81,7 @@ void measure(uint32_t baud) {
     window.show();
     window.view().setItemIndex(Control::ComboEdit_baudRate, baud == 19200 ? 1 : 0);
     window.run([&] { window.form().connectionSearch().Button_enterCOMClick(); });
-    if (!selvane::app::waitUntil([&] { return window.view().visible(Control::Panel_main); },
-                                 10s)) {
+    if (!selvane::app::waitUntil([&] { return window.view().visible(Control::Panel_main); }, 10s)) {
         std::printf("%u baud: the drive was not found\n", baud);
         return;
     }
@@ -102,7 +101,8 @@ void measure(uint32_t baud) {
     const int transactions = drive.requestsAnswered() - answeredStart;
     QObject::disconnect(recording);
     std::vector<double> periods;
-    for (std::size_t i = 1; i < ticks.size(); ++i) periods.push_back(msBetween(ticks[i - 1], ticks[i]));
+    for (std::size_t i = 1; i < ticks.size(); ++i)
+        periods.push_back(msBetween(ticks[i - 1], ticks[i]));
     double mean = 0;
     for (double p : periods) mean += p;
     if (!periods.empty()) mean /= static_cast<double>(periods.size());
@@ -138,12 +138,14 @@ void measure(uint32_t baud) {
                 wall, transactions);
     std::printf("  Timer1 period: mean %.1f ms, median %.1f, p95 %.1f, max %.1f\n", mean,
                 percentile(periods, 0.5), percentile(periods, 0.95), percentile(periods, 1.0));
-    std::printf("  floor of a four-read tick: %.1f ms on a real line, %.1f ms here "
-                "(requests not delayed)\n",
-                floorLine, floorPty);
-    std::printf("  longest time without event processing: %.1f ms (p99.9 %.2f ms) against one "
-                "transaction + 5 ms = %.1f ms\n",
-                longestGap, percentile(gaps, 0.999), transaction + 5);
+    std::printf(
+        "  floor of a four-read tick: %.1f ms on a real line, %.1f ms here "
+        "(requests not delayed)\n",
+        floorLine, floorPty);
+    std::printf(
+        "  longest time without event processing: %.1f ms (p99.9 %.2f ms) against one "
+        "transaction + 5 ms = %.1f ms\n",
+        longestGap, percentile(gaps, 0.999), transaction + 5);
     std::printf("  interface thread CPU: %.1f ms in %.0f ms = %.2f %% of one core\n", cpu, wall,
                 100.0 * cpu / wall);
     window.close();

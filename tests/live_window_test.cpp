@@ -908,5 +908,90 @@ TEST(LostDriveOnTheLine, SilentDriveOnlyGetsReconnectTicks) {
     EXPECT_EQ(f.view.fill(C::Circle1), white);
 }
 
+// Against a simulated drive whose axis moves by itself. Disabled until the
+// simulated drive moves its axis (the lead enables them after that merge):
+// each runs the real polling ticks until what the window shows follows the
+// motion, within a deadline.
+class MovingAxis : public ::testing::Test {
+protected:
+    void SetUp() override {
+        drive_ = &f.startDrive({});
+        f.form.FormCreate(1033);
+        f.form.connectionSearch().Button_enterCOMClick();
+        ASSERT_EQ(f.form.navigation().currentPage(), page::main);
+    }
+    // Ticks until the condition holds or the time is up.
+    bool pollUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            f.form.polling().Timer1Timer();
+            std::this_thread::sleep_for(20ms);
+        }
+        return true;
+    }
+    int32_t position() { return parseInt(f.view.text(C::Edit_position)); }
+    void setTarget(int32_t target) {
+        const auto raw = static_cast<uint32_t>(target);
+        ASSERT_TRUE(drive_->setHolding(kTarget, static_cast<uint16_t>(raw >> 16)));
+        ASSERT_TRUE(drive_->setHolding(kTarget + 1, static_cast<uint16_t>(raw & 0xFFFF)));
+        f.view.setText(C::Edit_target, std::to_string(target));
+    }
+    bool running() { return f.view.fill(C::Circle3) == green; }
+
+    FormFixture f;
+    sim::SimulatedDrive* drive_ = nullptr;
+};
+
+TEST_F(MovingAxis, DISABLED_JogMovesWhileHeldAndStopsOnRelease) {
+    pollUntil([] { return false; }, 200ms);
+    const int32_t start = position();
+    f.form.motionButtons().Button_jogIncMouseDown();
+    EXPECT_TRUE(pollUntil([&] { return position() > start + 10; }));
+    f.form.motionButtons().Button_jogIncMouseUp();
+    EXPECT_TRUE(pollUntil([&] { return !running(); }));
+    const int32_t stopped = position();
+    pollUntil([] { return false; }, 300ms);
+    EXPECT_EQ(position(), stopped);
+    EXPECT_EQ(drive_->holding(kControlWord).value_or(0) & 0x3, 0);
+}
+
+TEST_F(MovingAxis, DISABLED_StartReachesTheTargetAndStopEndsAMove) {
+    pollUntil([] { return false; }, 200ms);
+    const int32_t target = position() + 300;
+    setTarget(target);
+    f.form.motionButtons().Button_startClick();
+    EXPECT_TRUE(pollUntil([&] { return position() == target && !running(); }));
+    EXPECT_EQ(f.view.fill(C::Circle2), green);                       // in position
+    EXPECT_EQ(drive_->holding(kControlWord).value_or(0) & 0x40, 0);  // no start bit left
+
+    setTarget(target + 1000000);
+    f.form.motionButtons().Button_startClick();
+    ASSERT_TRUE(pollUntil([&] { return running(); }));
+    f.form.motionButtons().Button_stopMouseDown();
+    EXPECT_TRUE(pollUntil([&] { return !running(); }));
+    const int32_t stopped = position();
+    EXPECT_LT(stopped, target + 1000000);
+    pollUntil([] { return false; }, 300ms);
+    EXPECT_EQ(position(), stopped);
+}
+
+TEST_F(MovingAxis, DISABLED_EmergencyUntilResetThenPreset) {
+    f.form.motionButtons().Button_emergencyMouseDown();
+    EXPECT_TRUE(pollUntil([&] { return f.view.fill(C::Circle4) == red; }));  // alarm occurred
+    f.form.navigation().Button_detailsClick();
+    EXPECT_TRUE(pollUntil([&] { return f.view.fill(C::Circle12) == red; }));  // emergency
+    f.form.motionButtons().Button_resetClick();
+    EXPECT_TRUE(pollUntil(
+        [&] { return f.view.fill(C::Circle4) == white && f.view.fill(C::Circle12) == white; }));
+    EXPECT_NE(drive_->holding(kControlWord).value_or(0) & 0x80, 0);
+
+    constexpr uint16_t presetRegister = 18;  // layout 1, two registers
+    ASSERT_TRUE(drive_->setHolding(presetRegister, 0));
+    ASSERT_TRUE(drive_->setHolding(presetRegister + 1, 1234));
+    f.form.motionButtons().Button_PresetClick();
+    EXPECT_TRUE(pollUntil([&] { return position() == 1234; }));
+}
+
 }  // namespace
 }  // namespace selvane::form
