@@ -45,9 +45,9 @@ public:
     // language, the input rules of the fields, the layout and the port list.
     void FormCreate(int systemLanguageId);
     // Closing: stops the timers, releases a held jog, refuses the link to
-    // everybody from now on,
-    // ends what runs (a search stops at its next step), closes the port.
-    // Afterwards nothing reaches the port or the window. Idempotent.
+    // everybody from now on, ends what runs (a search stops at its next
+    // step), closes the port. Afterwards nothing reaches the port or the
+    // window. Idempotent.
     void FormDestroy();
     void FormResize() { layout_.FormResize(); }
     // The window lost the focus: a jog held is released (a held level never
