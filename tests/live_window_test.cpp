@@ -871,8 +871,14 @@ TEST(UnpluggedAdapter, TheTicksOpenThePortAgainWhenTheDriveComesBack) {
     EXPECT_EQ(f.link.active().lineSettings.baudRate, 19200u);
     EXPECT_EQ(f.link.active().lineSettings.parity, serial::Parity::Odd);
     polling.Timer1Timer();
-    EXPECT_EQ(f.view.fill(C::Circle2), green);
-    EXPECT_EQ(f.view.text(C::Edit_position), "0");
+    // What the drive holds now (a drive whose axis moves by itself may have
+    // put its own state there).
+    const uint16_t status = again.input(kLayout1.status).value_or(0);
+    const auto position = static_cast<int32_t>(
+        static_cast<uint32_t>(again.input(kLayout1.position).value_or(0)) << 16 |
+        again.input(kLayout1.position + 1).value_or(0));
+    EXPECT_EQ(f.view.fill(C::Circle2), (status & 1U) != 0 ? green : white);
+    EXPECT_EQ(f.view.text(C::Edit_position), std::to_string(position));
     EXPECT_EQ(f.form.navigation().currentPage(), page::main);
     EXPECT_GT(again.requestsAnswered(), 3);
     again.stop();

@@ -350,20 +350,35 @@ TEST_F(WindowTest, ResizingTheWindowLaysItOutAgain) {
 }
 
 // The real timers poll once the connect button found the drive: the values
-// and indicators follow the drive's registers.
+// and indicators follow the drive's registers (a drive whose axis moves by
+// itself may have put its own state there by the time they are compared).
 TEST_F(WindowTest, PollingShowsTheDrivesValues) {
     window_->show();
-    ASSERT_TRUE(drive_.setInput(4, 321));     // speed
     ASSERT_TRUE(drive_.setInput(1, 0x0041));  // in position, running
     find<QPushButton>("Button_enterCOM")->click();
-    QLineEdit* speed = find<QLineEdit>("Edit_speed");
-    ASSERT_TRUE(speed);
-    EXPECT_TRUE(waitUntil([&] { return speed->text() == QStringLiteral("321"); }, 10s))
-        << speed->text().toStdString();
+    QLineEdit* current = find<QLineEdit>("Edit_current");
+    ASSERT_TRUE(current);
+    const auto registerText = [&](uint16_t reg) {
+        return std::to_string(static_cast<int16_t>(drive_.input(reg).value_or(0)));
+    };
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const std::string shown = current->text().toStdString();
+            return shown != "0" && shown == registerText(11);
+        },
+        10s))
+        << current->text().toStdString() << " " << registerText(11);
     const ui::View& view = window_->view();
-    EXPECT_TRUE(waitUntil([&] { return view.fill(Control::Circle2) == ui::colour::green; }, 5s));
-    EXPECT_EQ(view.fill(Control::Circle3), ui::colour::green);
-    EXPECT_EQ(view.fill(Control::Circle4), ui::colour::white);
+    const auto colour = [&](int bit, uint32_t set) {
+        return (drive_.input(1).value_or(0) >> bit & 1U) != 0 ? set : ui::colour::white;
+    };
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return view.fill(Control::Circle2) == colour(0, ui::colour::green) &&
+                   view.fill(Control::Circle3) == colour(6, ui::colour::green) &&
+                   view.fill(Control::Circle4) == colour(5, ui::colour::red);
+        },
+        5s));
     EXPECT_THAT(window_->recordedErrors(), ::testing::IsEmpty());
 }
 
