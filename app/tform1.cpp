@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -181,6 +182,24 @@ void TForm1::wireEvents() {
                 hooks_[index(b.control)].mouseMove = b.handler;
                 hookPointer(b.control);
                 break;
+            case form::UiEvent::MouseDown:
+                hooks_[index(b.control)].mouseDown = b.handler;
+                hookPointer(b.control);
+                break;
+            case form::UiEvent::MouseUp:
+                hooks_[index(b.control)].mouseUp = b.handler;
+                hookPointer(b.control);
+                break;
+            case form::UiEvent::Switch:
+                // The user's flip only: the program's own changes of the
+                // switch emit nothing.
+                if (auto* sw = qobject_cast<SwitchButton*>(w)) {
+                    connect(sw, &QAbstractButton::clicked, this, [this, h = b.handler] { run(h); });
+                } else {
+                    throw std::logic_error(std::string("no switch event on ") +
+                                           ui::controlInfo(b.control).name);
+                }
+                break;
         }
     }
     for (const form::TimerBinding& t : form_->bindings().timers())
@@ -213,10 +232,23 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (it == hooked_.end()) return QWidget::eventFilter(watched, event);
     const PointerHooks& hooks = hooks_[index(it->second)];
     const form::Handler* handler = nullptr;
+    const auto leftButton = [event] {
+        return static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+    };
     switch (event->type()) {
         case QEvent::Enter: handler = &hooks.enter; break;
         case QEvent::Leave: handler = &hooks.leave; break;
         case QEvent::MouseMove: handler = &hooks.mouseMove; break;
+        // A quick second press comes as a double click.
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (leftButton()) handler = &hooks.mouseDown;
+            break;
+        // Delivered to the control that got the press, wherever the pointer
+        // is released.
+        case QEvent::MouseButtonRelease:
+            if (leftButton()) handler = &hooks.mouseUp;
+            break;
         default: break;
     }
     if (handler && *handler) run(*handler);
@@ -226,6 +258,12 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (form_) run([this] { form_->FormResize(); });
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && form_ && !destroyed_)
+        run([this] { form_->FormDeactivate(); });
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

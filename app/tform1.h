@@ -39,6 +39,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -47,6 +48,8 @@ private:
         form::Handler enter;
         form::Handler leave;
         form::Handler mouseMove;
+        form::Handler mouseDown;
+        form::Handler mouseUp;
     };
 
     static std::size_t index(ui::Control c) { return static_cast<std::size_t>(c); }

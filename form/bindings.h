@@ -11,7 +11,18 @@
 
 namespace selvane::form {
 
-enum class UiEvent : unsigned char { Click, MouseEnter, MouseLeave, MouseMove };
+// MouseDown and MouseUp are the left button going down and coming up over a
+// control (the release reaches the control that got the press, wherever the
+// pointer is then); Switch is the user flipping a switch.
+enum class UiEvent : unsigned char {
+    Click,
+    MouseEnter,
+    MouseLeave,
+    MouseMove,
+    MouseDown,
+    MouseUp,
+    Switch
+};
 
 using Handler = std::function<void()>;
 

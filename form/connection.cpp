@@ -71,6 +71,7 @@ void Connection::ComboEdit_COMPortsMouseMove() {
 }
 
 void Connection::disconnect() {
+    lineLost_ = false;
     ctx_.view.setTimerEnabled(ui::TimerId::Timer1, false);
     ctx_.view.setTimerEnabled(ui::TimerId::Timer2, false);
     serial::SerialLink& s = ctx_.link.serial();
@@ -101,7 +102,27 @@ ConnectResult Connection::connect() {
     // The firmware upload applies this parity again after changing the line:
     // it must be the one the port is actually set to.
     parityIndex_ = parity;
+    lastLine_ = {chosen, baud, static_cast<serial::Parity>(parity)};
     return ConnectResult::opened;
+}
+
+bool Connection::recoverLostPort() {
+    constexpr int port = serial::SerialLink::activePort;
+    serial::SerialLink& s = ctx_.link.serial();
+    const serial::LinkGuard held = ctx_.link.flags().tryAcquire();
+    if (!held) return false;
+    if (s.isOpen(port)) {
+        if (!s.lineGone(port)) return true;
+        // Keeping the dead descriptor would keep the device's name taken:
+        // an adapter plugged in again would come back under another one.
+        s.closePort(port);
+        lineLost_ = true;
+    }
+    if (!lineLost_) return false;
+    if (serial::openWithLine(s, lastLine_.name, lastLine_.baudRate, lastLine_.parity) != 0)
+        return false;
+    lineLost_ = false;
+    return true;
 }
 
 NodeIdResult Connection::validateNodeId() {

@@ -10,6 +10,7 @@
 
 #include "form/bindings.h"
 #include "form/form_context.h"
+#include "serial/parity.h"
 
 namespace selvane::form {
 
@@ -47,6 +48,17 @@ public:
     void disconnect();
     // Opens the chosen port with the chosen baud rate and parity.
     ConnectResult connect();
+    // While the drive is lost: a port whose line is gone (a hang-up, an
+    // unplugged adapter) is closed at once, so that the device can come back
+    // under its name, and a port closed so is opened again by the same name
+    // with the same baud rate and parity, once per call until it opens. True
+    // when the port is open afterwards. Does nothing while another thread
+    // holds the link (false), and never lets the interface process events.
+    bool recoverLostPort();
+    // True while a port closed because its line was gone waits to be opened
+    // again.
+    bool lineLost() const { return lineLost_; }
+
     // Takes the node id from its field, or resets the field to 1.
     // Throws ConversionError when the field is not a number.
     NodeIdResult validateNodeId();
@@ -69,6 +81,14 @@ private:
     std::vector<std::string> portList_;
     int32_t parityIndex_ = 0;
     bool connectFailed_ = false;
+    // The line of the last port opened by connect, for opening it again.
+    struct OpenedLine {
+        std::string name;
+        uint32_t baudRate = 9600;
+        serial::Parity parity = serial::Parity::Even;
+    };
+    OpenedLine lastLine_;
+    bool lineLost_ = false;
 };
 
 }  // namespace selvane::form

@@ -1,24 +1,35 @@
 #pragma once
-// The adaptation of the pages to the identified drive (run after every
+// The adaptation of the pages to the identified drive, run after every
 // identification that decoded an identification word, once the link is free
-// again). The register map itself is filled by the identification.
+// again (the register map itself is filled by the identification): the
+// command and rejected-parameter masks of its layout, the controls its
+// layout, model and interface have, the command authority, and the texts.
+#include "form/command_authority.h"
 #include "form/form_context.h"
 #include "form/languages.h"
+#include "form/status_display.h"
+#include "form/window_layout.h"
 
 namespace selvane::form {
 
 class DeviceProfile {
 public:
-    DeviceProfile(FormContext& ctx, Languages& languages) : ctx_(ctx), languages_(languages) {}
+    DeviceProfile(FormContext& ctx, Languages& languages, const WindowLayout& layout,
+                  StatusDisplay& status, CommandAuthority& authority)
+        : ctx_(ctx),
+          languages_(languages),
+          layout_(layout),
+          status_(status),
+          authority_(authority) {}
 
-    // So far only its last step: the texts are applied again, so that the
-    // unit captions follow the model just identified. The rules that show or
-    // hide the controls by layout, model and interface belong here too.
     void applyDeviceProfile();
 
 private:
-    [[maybe_unused]] FormContext& ctx_;  // for those rules
+    FormContext& ctx_;
     Languages& languages_;
+    const WindowLayout& layout_;
+    StatusDisplay& status_;
+    CommandAuthority& authority_;
 };
 
 }  // namespace selvane::form

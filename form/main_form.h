@@ -15,6 +15,7 @@
 
 #include "drive/drive_link.h"
 #include "form/bindings.h"
+#include "form/command_authority.h"
 #include "form/connection.h"
 #include "form/connection_search.h"
 #include "form/device_profile.h"
@@ -23,7 +24,9 @@
 #include "form/hints.h"
 #include "form/identification_view.h"
 #include "form/languages.h"
+#include "form/motion_buttons.h"
 #include "form/navigation.h"
+#include "form/polling.h"
 #include "form/status_display.h"
 #include "form/window_layout.h"
 #include "ui/view.h"
@@ -42,15 +45,19 @@ public:
     // Start-up: the window on the connection page, the texts of the system's
     // language, the input rules of the fields, the layout and the port list.
     void FormCreate(int systemLanguageId);
-    // Closing: stops the timers, refuses the link to everybody from now on,
-    // ends what runs (a search stops at its next step), closes the port.
-    // Afterwards nothing reaches the port or the window. Idempotent.
+    // Closing: stops the timers, releases a held jog, refuses the link to
+    // everybody from now on, ends what runs (a search stops at its next
+    // step), closes the port. Afterwards nothing reaches the port or the
+    // window. Idempotent.
     void FormDestroy();
     // Asked before the window closes; false keeps it open. During a firmware
     // upload the user is asked first (the upload then stops after its
     // current record).
     bool FormCloseQuery() { return firmware_.mayClose(); }
     void FormResize() { layout_.FormResize(); }
+    // The window lost the focus: a jog held is released (a held level never
+    // outlives the user's hand).
+    void FormDeactivate() { motion_.releaseJogs(); }
 
     // Every control and timer event and its handler, for the window to wire.
     const Bindings& bindings() const { return bindings_; }
@@ -65,6 +72,9 @@ public:
     Hints& hints() { return hints_; }
     StatusDisplay& statusDisplay() { return status_; }
     FirmwarePage& firmwarePage() { return firmware_; }
+    Polling& polling() { return polling_; }
+    MotionButtons& motionButtons() { return motion_; }
+    CommandAuthority& commandAuthority() { return authority_; }
 
     const drive::DeviceIdentity& identity() const { return ctx_.identity; }
     int32_t italianLanguage() const { return ctx_.italianLanguage; }
@@ -85,14 +95,17 @@ private:
 
     FormContext ctx_;
     Languages languages_;
+    WindowLayout layout_;
+    StatusDisplay status_;
+    CommandAuthority authority_;
     DeviceProfile profile_;
     DriveIdentification identification_;
     Connection connection_;
     Navigation navigation_;
     ConnectionSearch search_;
-    WindowLayout layout_;
     Hints hints_;
-    StatusDisplay status_;
+    Polling polling_;
+    MotionButtons motion_;
     FirmwarePage firmware_;
     Bindings bindings_;
 };

@@ -91,6 +91,8 @@ void MainForm::FormDestroy() {
     if (ctx_.closed()) return;
     // No tick may start once the window is going: every timer stops.
     for (ui::TimerId t : kTimers) ctx_.view.setTimerEnabled(t, false);
+    // A jog held while the window closes stops with it.
+    motion_.releaseJogs();
     // From now on nobody takes the link; a waiter gives up.
     ctx_.link.flags().shutDown();
     ctx_.closing.run();

@@ -36,6 +36,11 @@ public:
     // write that times out returns false, with written saying how many bytes
     // left the port (the rest were not sent).
     virtual bool write(Handle h, const uint8_t* buffer, uint32_t n, uint32_t& written) = 0;
+    // True when the device reports that the line is gone for good: the far
+    // end hung up, or the adapter was pulled out (its descriptor then answers
+    // every read and write with an error). A quiet line is not gone. Drivers
+    // that cannot tell say no.
+    virtual bool lineGone(Handle) { return false; }
 };
 
 }  // namespace selvane::serial

@@ -345,4 +345,14 @@ bool PosixPortDriver::write(Handle h, const uint8_t* buffer, uint32_t n, uint32_
     }
 }
 
+bool PosixPortDriver::lineGone(Handle h) {
+    // A terminal whose far end closed (the master side of a pseudo-terminal)
+    // or whose device went away (a USB adapter pulled out, the line hung up)
+    // polls as hung up at once, readable or not; a quiet line polls as
+    // nothing.
+    pollfd p{h, POLLIN, 0};
+    if (::poll(&p, 1, 0) < 0) return false;
+    return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 }  // namespace selvane::serial

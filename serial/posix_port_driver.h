@@ -23,6 +23,7 @@ public:
     bool purge(Handle h, unsigned flags) override;
     bool read(Handle h, uint8_t* buffer, uint32_t n, uint32_t& got) override;
     bool write(Handle h, const uint8_t* buffer, uint32_t n, uint32_t& written) override;
+    bool lineGone(Handle h) override;
 
 private:
     Timeouts timeoutsOf(Handle h);

@@ -141,6 +141,11 @@ int32_t SerialLink::writeRaw(uint32_t count, const uint8_t* buffer, int index) {
     return err::writeRaw + (rxPurged ? 1 : 0);
 }
 
+bool SerialLink::lineGone(int index) {
+    PortRecord& r = record(index);
+    return r.isOpen != 0 && driver_.lineGone(r.handle);
+}
+
 int32_t SerialLink::readHandshake(int index) {
     PortRecord& r = record(index);
     if (!driver_.read(r.handle, &r.rxBuffer[0], 1, r.bytesRead)) return err::handshakeReadFailed;

@@ -77,6 +77,10 @@ public:
     // how many went out (a write that timed out part-way fails too).
     int32_t writeRaw(uint32_t count, const uint8_t* buffer, int index);
     int32_t readHandshake(int index);
+    // True when the record is open on a line that is gone (a hang-up, an
+    // unplugged adapter): only closing it and opening the device again can
+    // bring the drive back.
+    bool lineGone(int index);
 
 private:
     template <typename Apply>

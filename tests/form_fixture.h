@@ -4,6 +4,7 @@
 // process events while this thread holds the link is a test failure.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -42,18 +43,31 @@ public:
         touch(), MemoryView::setTimerInterval(t, ms);
     }
     void processEvents() override { touch(), MemoryView::processEvents(); }
+    void setFill(ui::Control c, uint32_t argb) override {
+        touch(), MemoryView::setFill(c, argb);
+        if (onFill) onFill(c, argb);
+    }
+    // A real switch may report a change the program makes as its event:
+    // onChecked lets a test play that.
+    void setChecked(ui::Control c, bool on) override {
+        touch(), MemoryView::setChecked(c, on);
+        if (onChecked) onChecked(c, on);
+    }
     int touches = 0;
+    std::function<void(ui::Control, uint32_t)> onFill;
+    std::function<void(ui::Control, bool)> onChecked;
 
 private:
     void touch() { ++touches; }
 };
 
 struct FormFixture {
+    // A custom driver may bring the clock that times the Modbus master.
     explicit FormFixture(std::vector<std::string> ports = {},
                          serial::PortDriver* customDriver = nullptr,
-                         form::FormSettings settings = {})
+                         form::FormSettings settings = {}, TickClock* clock = nullptr)
         : driver(customDriver != nullptr ? *customDriver : posix),
-          link(driver),
+          link(driver, clock != nullptr ? *clock : systemTickClock()),
           drive(link),
           form(view, drive, std::move(settings), [this] { return portNames; }),
           portNames(std::move(ports)) {

@@ -389,6 +389,21 @@ TEST_F(SerialPortTest, PeerHangingUpEndsAReadAtOnce) {
     EXPECT_EQ(link.closePort(port), 0);
 }
 
+// A quiet line, even with bytes waiting, is not gone; a line whose far end
+// hung up is, and only that tells the polling to open the device anew.
+TEST_F(SerialPortTest, LineGoneOnlyAfterTheFarEndHungUp) {
+    EXPECT_FALSE(link.lineGone(port));  // not open
+    ASSERT_EQ(link.openPort(port), 0);
+    EXPECT_FALSE(link.lineGone(port));
+    pty.send({0x01, 0x02});
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(link.lineGone(port));
+    pty.closeMaster();
+    EXPECT_TRUE(link.lineGone(port));
+    EXPECT_EQ(link.closePort(port), 0);
+    EXPECT_FALSE(link.lineGone(port));
+}
+
 TEST_F(SerialPortTest, RawWriteArrivesWhole) {
     ASSERT_EQ(link.openPort(port), 0);
     const std::vector<uint8_t> block = {'S', '1', 3, 0xAA, 0x55, 0x00};

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -488,6 +489,104 @@ TEST(FirmwareWindow, UploadThroughTheButtonsAndACloseRefusedMeanwhile) {
     EXPECT_TRUE(window.view().visible(Control::Panel_setCOM));
     EXPECT_EQ(drive.bootRecordsAccepted(), 5);
     EXPECT_FALSE(drive.inBootLoader());
+}
+
+// The real timers poll once the connect button found the drive: the values
+// and indicators follow the drive's registers (a drive whose axis moves by
+// itself may have put its own state there by the time they are compared).
+TEST_F(WindowTest, PollingShowsTheDrivesValues) {
+    window_->show();
+    ASSERT_TRUE(drive_.setInput(1, 0x0041));  // in position, running
+    find<QPushButton>("Button_enterCOM")->click();
+    QLineEdit* current = find<QLineEdit>("Edit_current");
+    ASSERT_TRUE(current);
+    const auto registerText = [&](uint16_t reg) {
+        return std::to_string(static_cast<int16_t>(drive_.input(reg).value_or(0)));
+    };
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const std::string shown = current->text().toStdString();
+            return shown != "0" && shown == registerText(11);
+        },
+        10s))
+        << current->text().toStdString() << " " << registerText(11);
+    const ui::View& view = window_->view();
+    const auto colour = [&](int bit, uint32_t set) {
+        return (drive_.input(1).value_or(0) >> bit & 1U) != 0 ? set : ui::colour::white;
+    };
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return view.fill(Control::Circle2) == colour(0, ui::colour::green) &&
+                   view.fill(Control::Circle3) == colour(6, ui::colour::green) &&
+                   view.fill(Control::Circle4) == colour(5, ui::colour::red);
+        },
+        5s));
+    EXPECT_THAT(window_->recordedErrors(), ::testing::IsEmpty());
+}
+
+// A jog is a level held with the mouse button: it ends when the button is
+// released, also outside the control, and when the window loses the focus.
+TEST_F(WindowTest, JogHeldWithTheMouseEndsWithTheReleaseAnywhereAndWithTheFocus) {
+    window_->show();
+    find<QPushButton>("Button_enterCOM")->click();
+    QWidget* mainPage = find<QWidget>("Panel_main");
+    ASSERT_TRUE(waitUntil([&] { return mainPage->isVisible(); }, 10s));
+    window_->view().setTimerEnabled(ui::TimerId::Timer1, false);  // only the buttons talk
+    QWidget* jogInc = find<QWidget>("Button_jogInc");
+    QWidget* jogDec = find<QWidget>("Button_jogDec");
+    const auto jogBits = [&] { return drive_.holding(42).value_or(0xFFFF) & 0x3; };
+
+    QTest::mousePress(jogInc, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(jogBits(), 0x1);
+    QTest::mouseRelease(jogInc, Qt::LeftButton, {}, QPoint(-40, -40));  // outside the button
+    EXPECT_EQ(jogBits(), 0x0);
+
+    QTest::mousePress(jogDec, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(jogBits(), 0x2);
+    // Another window takes the focus.
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    EXPECT_TRUE(waitUntil([&] { return jogBits() == 0x0; }, 2s)) << jogBits();
+    EXPECT_FALSE(window_->isActiveWindow());
+    QTest::mouseRelease(jogDec, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(jogBits(), 0x0);
+
+    // Another mouse button does not jog.
+    QTest::mousePress(jogInc, Qt::RightButton, {}, QPoint(10, 10));
+    EXPECT_EQ(jogBits(), 0x0);
+    QTest::mouseRelease(jogInc, Qt::RightButton, {}, QPoint(10, 10));
+    EXPECT_THAT(window_->recordedErrors(), ::testing::IsEmpty());
+}
+
+// On a fieldbus drive that leaves the authority to the fieldbus, a click on
+// the switch hands it to the serial link and enables the motion buttons.
+TEST(WindowAuthority, ClickOnTheSwitchHandsTheAuthorityOver) {
+    sim::SimOptions options;
+    options.idWord = 0x3432;  // model 1, EtherCAT
+    sim::SimulatedDrive drive(options);
+    std::string error;
+    ASSERT_TRUE(drive.start(&error)) << error;
+    ASSERT_TRUE(drive.setHolding(41, 0));
+    DriveConnection connection;
+    form::FormSettings settings;
+    settings.pinnedPort = drive.portPath();
+    TForm1 window(
+        connection.link, settings, [] { return std::vector<std::string>{}; }, english);
+    window.show();
+    window.findChild<QPushButton*>(QStringLiteral("Button_enterCOM"))->click();
+    QWidget* mainPage = window.findChild<QWidget*>(QStringLiteral("Panel_main"));
+    ASSERT_TRUE(waitUntil([&] { return mainPage->isVisible(); }, 10s));
+    auto* sw = window.findChild<QAbstractButton*>(QStringLiteral("Switch_ModBus"));
+    ASSERT_NE(sw, nullptr);
+    EXPECT_TRUE(sw->isVisible());
+    EXPECT_FALSE(sw->isChecked());
+    EXPECT_FALSE(window.widget(Control::Button_start)->isEnabled());
+
+    QTest::mouseClick(sw, Qt::LeftButton);
+    EXPECT_EQ(drive.holding(41), 2);
+    EXPECT_TRUE(sw->isChecked());
+    EXPECT_TRUE(window.widget(Control::Button_start)->isEnabled());
     EXPECT_THAT(window.recordedErrors(), ::testing::IsEmpty());
 }
 

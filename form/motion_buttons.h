@@ -1,0 +1,69 @@
+#pragma once
+// The motion buttons: jog + and − (held levels, for as long as the button is
+// held), START, STOP, EMERGENCY, the two RESET buttons and PRESET. Each turns
+// the command flags into control-word writes (drive/motion_commands.h).
+//
+// STOP, EMERGENCY and the release of a jog always run, whatever else is
+// going on; the other buttons are user operations and do nothing while
+// another one runs. A press of a button that is disabled (no command
+// authority) does nothing. A jog held while the window loses the pointer's
+// hand (released outside the button, the window losing the focus or closing)
+// is released.
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "form/bindings.h"
+#include "form/form_context.h"
+#include "form/hooks.h"
+#include "form/polling.h"
+
+namespace selvane::form {
+
+class MotionButtons {
+public:
+    MotionButtons(FormContext& ctx, Polling& polling) : ctx_(ctx), polling_(polling) {}
+    void bind(Bindings& bindings);
+
+    void Button_jogIncMouseDown();
+    void Button_jogIncMouseUp();
+    void Button_jogDecMouseDown();
+    void Button_jogDecMouseUp();
+    void Button_startClick();
+    void Button_stopMouseDown();
+    void Button_emergencyMouseDown();
+    // Both reset buttons (main and details page).
+    void Button_resetClick();
+    void Button_PresetClick();
+    // Clears a held jog and writes it (nothing when no jog is held).
+    void releaseJogs();
+
+    // The target entry START runs first: it confirms the target field and
+    // gives the target the drive holds afterwards, or nothing when the entry
+    // ended there (START then sends nothing). It may throw the conversion
+    // error of a field that is not an integer. The one in place reads the
+    // field strictly and takes the drive's own target register; the
+    // parameter entry replaces it.
+    using TargetEntry = std::function<std::optional<int32_t>()>;
+    void setTargetEntry(TargetEntry entry) { targetEntry_ = std::move(entry); }
+
+    // Work run by EMERGENCY while a schedule runs (the schedule is stopped).
+    void onEmergencyDuringSchedule(std::function<void()> stopSchedule) {
+        emergencyDuringSchedule_.add(std::move(stopSchedule));
+    }
+
+private:
+    // The target as the drive holds it, after a strict read of the field.
+    std::optional<int32_t> targetFromDrive();
+    bool pressable(ui::Control button) const;
+    void readStatusAndAlarm();
+
+    FormContext& ctx_;
+    Polling& polling_;
+    TargetEntry targetEntry_;
+    Hooks emergencyDuringSchedule_;
+    // The last target read from the drive.
+    int32_t cachedTarget_ = 0;
+};
+
+}  // namespace selvane::form

@@ -1,0 +1,70 @@
+#pragma once
+// The polling of the main and details pages. Every tick of Timer1 (50 ms,
+// 750 ms while a lost drive stays away) reads position, status word and alarm
+// word plus one value in turn (speed, current or temperatures) and shows
+// them; while the drive is lost a tick only looks for it again, opening the
+// port anew when its line went away. Timer2 (700 ms) refreshes the position
+// on the parameter pages.
+//
+// A tick lets the interface process its events before, between and after its
+// reads (never while it holds the link), so the window stays alive and a
+// button pressed meanwhile runs at once. It works only when nothing else
+// talks to the drive: no user operation, no schedule step holding the
+// polling, a free link, and a port that is open (or is being opened again
+// after its line went away); otherwise it skips and the next one tries.
+// Ticks never overlap.
+#include <cstdint>
+
+#include "form/bindings.h"
+#include "form/connection.h"
+#include "form/form_context.h"
+#include "form/identification_view.h"
+#include "form/reentry.h"
+#include "form/status_display.h"
+
+namespace selvane::form {
+
+class Polling {
+public:
+    Polling(FormContext& ctx, Connection& connection, DriveIdentification& identification,
+            StatusDisplay& status)
+        : ctx_(ctx), connection_(connection), identification_(identification), status_(status) {}
+    void bind(Bindings& bindings);
+
+    // The polling tick.
+    void Timer1Timer();
+    // The position refresh of the parameter pages.
+    void Timer2Timer();
+
+    // The reads as the window shows them; each returns the transaction's
+    // result (drive/live_readings.h). A failed position read from a drive
+    // that was answering greys the indicators once and marks the drive lost
+    // (a closed port or an unavailable link asked nothing of the drive and
+    // marks nothing). Every status read ends with the end-of-command rule;
+    // every alarm read repaints the indicators unless the drive is lost.
+    int32_t readPosition();
+    int32_t readStatusWord();
+    int32_t readAlarmWord();
+    int32_t readSpeed();
+    int32_t readCurrent();
+    int32_t readTemperatures();
+
+private:
+    // Timer1 runs on the main and details pages only.
+    bool pollingPage() const;
+    bool mayPoll() const;
+    // The reads of one tick that was allowed to work.
+    void pollStep();
+    // Lets the interface process its events between two reads; false when
+    // the tick must stop (the window closed, or another page is shown).
+    bool between();
+
+    FormContext& ctx_;
+    Connection& connection_;
+    DriveIdentification& identification_;
+    StatusDisplay& status_;
+    ReentryFlag tick_;
+    ReentryFlag positionTick_;
+};
+
+}  // namespace selvane::form
