@@ -191,7 +191,8 @@ TEST(SimRegisters, EachProfileHoldsItsLayoutWithFactoryIdentification) {
         {0, 3, 25, 1, {100}},
         {0, 3, 26, 1, absent},
         {1, 3, 40, 1, absent},
-        {0, 3, 41, 4, {0, 0, 0, 0}},
+        // The control word (42) as the drive starts: not stopping, no emergency.
+        {0, 3, 41, 4, {0, 0x0084, 0, 0}},
         {1, 3, 45, 1, absent},
         {1, 3, 256, 2, {0, 0}},
         {0, 3, 257, 2, absent},
