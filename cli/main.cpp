@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "cli/cli.h"
+#include "cli/drive_commands.h"
 
 namespace {
 
@@ -24,9 +25,11 @@ int main(int argc, char** argv) {
             return 2;
         case selvane::cli::Parsed::Run: break;
     }
-    // Ctrl-C ends a --repeat run after the transaction under way, with the
-    // summary so far.
-    if (options.repeat > 1) {
+    // Ctrl-C only sets a flag, looked at between transactions: a --repeat run
+    // ends after the transaction under way with the summary so far; a move or
+    // a jog stops the axis first; a watch ends. The other commands are short
+    // and finish what they started (a pulse is never left half-written).
+    if (options.repeat > 1 || selvane::cli::isDriveCommand(options.command)) {
         struct sigaction action {};
         action.sa_handler = onInterrupt;
         sigemptyset(&action.sa_mask);

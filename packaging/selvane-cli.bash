@@ -12,6 +12,14 @@ _selvane_cli_commands=(
     "write-single"
     "write-multiple"
     "identify"
+    "status"
+    "move"
+    "jog"
+    "stop"
+    "emergency"
+    "reset"
+    "preset"
+    "watch"
 )
 
 _selvane_cli_options=(
@@ -21,6 +29,8 @@ _selvane_cli_options=(
     "--node=@number"
     "--repeat=@number"
     "--lang=en it"
+    "--timeout=@number"
+    "--count=@number"
     "--help"
 )
 

@@ -32,7 +32,7 @@ TEST(CliArguments, OptionsCommandsAndTheirMistakes) {
         {{"--port", "p", "--lang", "it", "identify"}, Parsed::Run, ""},
         {{"--port", "p", "--lang=it", "read-input", "1", "1"},
          Parsed::Error,
-         "--lang applies to identify only"},
+         "--lang applies to identify and status only"},
         {{"--port", "p", "read-holding", "65500", "36"}, Parsed::Run, ""},
         {{"--port", "p", "read-holding", "65500", "37"}, Parsed::Error, "run past 65535"},
         {{"--port", "p", "write-multiple", "65534", "1", "2"}, Parsed::Run, ""},

@@ -318,7 +318,8 @@ TEST(SimTraffic, TheControlWordWritesOfEachCommandInOrder) {
          },
          {0x0084, 0x0004, 0x0004, 0x008C, 0x0084}},
         {"START", [](AxisOnTheLine& a) { a.commands.startPulse(0, 1); }, {0x00C4, 0x0084}},
-        {"PRESET", [](AxisOnTheLine& a) { a.commands.preset(a.readBack()); },
+        {"PRESET",
+         [](AxisOnTheLine& a) { a.commands.preset(a.readBack()); },
          {0x0084, 0x0884, 0x0084}},
     };
     for (const Case& c : cases) {
