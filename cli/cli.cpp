@@ -160,8 +160,8 @@ std::string usage() {
            "  transactions N ok K median_ms X max_ms Y\n"
            "It stops early when the port fails (a hang-up, an adapter pulled out); Ctrl-C\n"
            "stops it with the summary so far (exit status 130).\n"
-           "The motion commands (move, jog, stop, emergency, reset, preset) need the\n"
-           "serial link to have command authority on a drive with a fieldbus. Ctrl-C\n"
+           "The motion commands (move, jog, stop, emergency, reset) need the serial link\n"
+           "to have command authority on a drive with a fieldbus. Ctrl-C\n"
            "during move or jog stops the axis before the program ends (exit status 130);\n"
            "Ctrl-C ends watch without commanding anything.\n"
            "--help anywhere prints this text.\n";

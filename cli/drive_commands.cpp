@@ -130,8 +130,8 @@ bool enterTarget(DriveSession& s, int32_t target, params::ParameterCache& cache,
     switch (entry.status) {
         case params::EntryStatus::written: break;
         case params::EntryStatus::outOfRange:
-            err << "move: target " << target << " is outside the target window "
-                << entry.rule.lower << ".." << entry.rule.upper << "; nothing written\n";
+            err << "move: target " << target << " is outside the target window " << entry.rule.lower
+                << ".." << entry.rule.upper << "; nothing written\n";
             return false;
         case params::EntryStatus::noRule:
             err << "move: no target is accepted (" << entry.message << "); nothing written\n";
@@ -159,7 +159,8 @@ int move(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream& 
 
     const auto deadline = Clock::now() + std::chrono::seconds(o.timeoutS);
     while (true) {
-        if (!sleepUnlessInterrupted(kTickMs, interrupted)) return stopAfterInterrupt(s, "move", err);
+        if (!sleepUnlessInterrupted(kTickMs, interrupted))
+            return stopAfterInterrupt(s, "move", err);
         const int32_t r = s.live.readStatusWord();
         if (portFailed(r)) {
             readOk(s, r, "status word", "move", err);
@@ -323,15 +324,19 @@ bool isDriveCommand(const std::string& command) {
 }
 
 bool commandsTheAxis(const std::string& command) {
-    return command == "move" || command == "jog" || command == "stop" ||
-           command == "emergency" || command == "reset" || command == "preset";
+    return needsAuthority(command) || command == "preset";
+}
+
+bool needsAuthority(const std::string& command) {
+    return command == "move" || command == "jog" || command == "stop" || command == "emergency" ||
+           command == "reset";
 }
 
 int runDriveCommand(serial::SerialLink& serial, const CliOptions& o, std::ostream& out,
                     std::ostream& err, const std::atomic<bool>* interrupted) {
     DriveSession s(serial, o.node);
     if (!s.identify(err)) return 1;
-    if (commandsTheAxis(o.command) && !s.takeCommand(err)) return 1;
+    if (commandsTheAxis(o.command) && !s.takeCommand(needsAuthority(o.command), err)) return 1;
     if (o.command == "status") return status(s, o, out, err);
     if (o.command == "watch") return watch(s, o, out, err, interrupted);
     if (o.command == "move") return move(s, o, out, err, interrupted);

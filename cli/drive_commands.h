@@ -12,9 +12,11 @@
 namespace selvane::cli {
 
 bool isDriveCommand(const std::string& command);
-// Whether the command writes the control word (and so needs the serial link
-// to have command authority).
+// Whether the command writes the control word.
 bool commandsTheAxis(const std::string& command);
+// Whether it is one of the motion buttons', which a fieldbus drive takes over
+// the serial link only while that has command authority (preset is not).
+bool needsAuthority(const std::string& command);
 
 // Runs a drive command on the open port. Exit status: 0 done; 1 the drive
 // could not be identified or commanded, refused the target, did not reach

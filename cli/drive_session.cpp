@@ -26,8 +26,8 @@ void pauseMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::millisecond
 // the decoders of the option selectors.
 void adoptControlWord(uint16_t w, int32_t modelIndex, drive::MotionCommands& commands) {
     const drive::CommandMasks& m = commands.masks;
-    const params::OptionMasks options{m.incrementalJog, m.watchdogOn, m.brakeEnabled,
-                                      m.torqueActive,   m.out1,       m.out2,
+    const params::OptionMasks options{m.incrementalJog, m.watchdogOn,    m.brakeEnabled,
+                                      m.torqueActive,   m.out1,          m.out2,
                                       m.out3,           m.torquePolarity};
     drive::CommandFlags& f = commands.flags;
     f.incrementalJog = params::incrementalJogItem(w, options) == 1;
@@ -72,9 +72,9 @@ bool DriveSession::identify(std::ostream& err) {
     return true;
 }
 
-bool DriveSession::takeCommand(std::ostream& err) {
+bool DriveSession::takeCommand(bool needAuthority, std::ostream& err) {
     int32_t value = 0;
-    if (drive::hasFieldbus(identity)) {
+    if (needAuthority && drive::hasFieldbus(identity)) {
         const int32_t r = link.read(drive::Reg::serialControl, value);
         if (r != 0) {
             err << "cannot read the serial control register: " << describe(r) << "\n";
@@ -109,8 +109,8 @@ bool sleepUnlessInterrupted(uint32_t ms, const std::atomic<bool>* interrupted) {
         if (interrupted != nullptr && interrupted->load()) return false;
         const auto left = until - std::chrono::steady_clock::now();
         if (left <= std::chrono::steady_clock::duration::zero()) return true;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-            left, std::chrono::milliseconds(5)));
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(5)));
     }
 }
 

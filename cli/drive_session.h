@@ -21,13 +21,13 @@ public:
 
     // Identifies the drive; on failure says why on err and returns false.
     bool identify(std::ostream& err);
-    // Before the first command: refuses a fieldbus drive whose serial link
-    // has no command authority (the window disables its motion buttons
-    // then), and takes the option bits and the emergency state the drive's
-    // control word holds into the command flags, as the window's option
-    // read-backs do, so that a command changes none of them. False with the
-    // reason on err.
-    bool takeCommand(std::ostream& err);
+    // Before the first write of the control word: with needAuthority,
+    // refuses a fieldbus drive whose serial link has no command authority
+    // (the window disables its motion buttons then); takes the option bits
+    // and the emergency state the drive's control word holds into the
+    // command flags, as the window's option read-backs do, so that a command
+    // changes none of them. False with the reason on err.
+    bool takeCommand(bool needAuthority, std::ostream& err);
 
     // A failed result in words, with the detail of the port.
     std::string describe(int32_t result);
