@@ -157,6 +157,10 @@ int move(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream& 
         return printPosition(s, "move", out, err);
     if (!writesOk(s, "move", err)) return 1;
 
+    // Done when the drive reports the target reached: after it was seen under
+    // way, or at the target itself (a status read before the drive took the
+    // start may still show the end of the move before).
+    bool seenUnderWay = false;
     const auto deadline = Clock::now() + std::chrono::seconds(o.timeoutS);
     while (true) {
         if (!sleepUnlessInterrupted(kTickMs, interrupted))
@@ -169,7 +173,21 @@ int move(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream& 
         if (r == 0) {
             const uint16_t w = s.live.statusWord();
             s.commands.endOfCommand((w & kExecuting) != 0, (w & kTargetReached) != 0);
-            if ((w & kTargetReached) != 0) break;
+            if ((w & kAlarmOccurred) != 0) {
+                s.live.readAlarmWord();
+                const bool stopped = stopAxis(s, "move", err);
+                err << "move: the drive reports an alarm: " << hexText(s.live.alarmWord(), 4)
+                    << withNames(alarmBitNames(s.live.alarmWord(), languageOf(o)))
+                    << (stopped ? "; the axis was stopped" : ", and the stop did not reach it")
+                    << '\n';
+                return 1;
+            }
+            if ((w & kTargetReached) == 0) {
+                seenUnderWay = true;
+            } else if (seenUnderWay ||
+                       (s.live.readPosition() == 0 && s.live.actualPosition() == cache.target)) {
+                break;
+            }
         }
         if (Clock::now() >= deadline) {
             const bool stopped = stopAxis(s, "move", err);
@@ -178,12 +196,6 @@ int move(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream& 
                 << '\n';
             return 1;
         }
-    }
-    if ((s.live.statusWord() & kAlarmOccurred) != 0) {
-        s.live.readAlarmWord();
-        err << "move: the drive reports an alarm: " << hexText(s.live.alarmWord(), 4)
-            << withNames(alarmBitNames(s.live.alarmWord(), languageOf(o))) << '\n';
-        return 1;
     }
     return printPosition(s, "move", out, err);
 }

@@ -20,7 +20,7 @@ bool needsAuthority(const std::string& command);
 
 // Runs a drive command on the open port. Exit status: 0 done; 1 the drive
 // could not be identified or commanded, refused the target, did not reach
-// it in time, reports an alarm at the end of a move, or a transaction
+// it in time, reports an alarm during a move, or a transaction
 // failed; exitInterrupted when interrupted was set (a move or jog under way
 // is stopped first; watch commands nothing).
 int runDriveCommand(serial::SerialLink& serial, const CliOptions& o, std::ostream& out,

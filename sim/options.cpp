@@ -270,7 +270,11 @@ std::string simUsage(std::string_view program) {
         "A Linux pseudo-terminal keeps the speed and the odd-parity flag that the\n"
         "application sets but clears the parity-enable flag, so only odd parity can\n"
         "be told from the rest: a drive set to odd answers only a port set to odd;\n"
-        "a drive set to none or even answers a port set to none or even alike.\n";
+        "a drive set to none or even answers a port set to none or even alike.\n"
+        "\n"
+        "A drive with a fieldbus interface (interface code above 0 in its\n"
+        "identification word, as the layout-0 default 0x0102) obeys the motion bits\n"
+        "written over the serial line only while bit 1 of holding register 41 is set.\n";
     return text;
 }
 

@@ -77,7 +77,8 @@ protected:
             ASSERT_TRUE(drive->setHolding(reg, value));
     }
     void setHolding32(uint16_t reg, int32_t value) {
-        ASSERT_TRUE(drive->setHolding(reg, static_cast<uint16_t>(static_cast<uint32_t>(value) >> 16)));
+        ASSERT_TRUE(
+            drive->setHolding(reg, static_cast<uint16_t>(static_cast<uint32_t>(value) >> 16)));
         ASSERT_TRUE(drive->setHolding(reg + 1, static_cast<uint16_t>(value & 0xFFFF)));
     }
     int runWith(std::vector<std::string> argv, const std::atomic<bool>* stop = nullptr) {
@@ -129,9 +130,12 @@ TEST_F(CliDrive, StatusPrintsTheValuesAndNamesTheSetBits) {
         // The drive's clock stands still: the registers keep what is set here.
         startDrive(o, sim::DriveTime::Manual);
         const uint16_t currentRegister = c.profile == 1 ? 11 : 7;
-        for (const auto& [reg, value] :
-             {std::pair<uint16_t, uint16_t>{2, 0xFFFF}, {3, 0xFF9C}, {4, 0xFFF6},
-              {currentRegister, 200}, {kStatusWord, 0x0169}, {kAlarmWord, 0x4060}})
+        for (const auto& [reg, value] : {std::pair<uint16_t, uint16_t>{2, 0xFFFF},
+                                         {3, 0xFF9C},
+                                         {4, 0xFFF6},
+                                         {currentRegister, 200},
+                                         {kStatusWord, 0x0169},
+                                         {kAlarmWord, 0x4060}})
             ASSERT_TRUE(drive->setInput(reg, value));
         ASSERT_TRUE(drive->setInput(c.temperatureRegister, c.profile == 1 ? 0xFF19 : 0xFFE7));
         EXPECT_EQ(runWith({"--lang", c.lang, "status"}), 0) << err.str();
@@ -209,7 +213,8 @@ TEST_F(CliDrive, MoveThatTimesOutStopsTheAxis) {
     ASSERT_GE(writes.size(), 2u);
     EXPECT_EQ(std::vector<uint16_t>(writes.end() - 2, writes.end()),
               (std::vector<uint16_t>{0x0080, 0x0084}));
-    EXPECT_TRUE(eventually([&] { return (drive->input(kStatusWord).value_or(0) & kRunning) == 0; }));
+    EXPECT_TRUE(
+        eventually([&] { return (drive->input(kStatusWord).value_or(0) & kRunning) == 0; }));
 }
 
 TEST_F(CliDrive, MoveUnderAStandingAlarmFails) {
