@@ -95,6 +95,8 @@ bool SimulatedDrive::start(std::string* error) {
         replugRequested_ = false;
     }
     lastTick_ = Clock::now();
+    unplugged_.store(false);
+    unpluggedOnce_ = false;
     serving_.store(true);
     worker_ = std::thread([this] { run(); });
     return true;

@@ -222,7 +222,8 @@ TEST_F(CliDrive, MoveUnderAStandingAlarmFails) {
     ASSERT_EQ(runWith({"move", "300"}), 0) << err.str();
     ASSERT_EQ(runWith({"emergency"}), 0) << err.str();
     EXPECT_EQ(runWith({"move", "900"}), 1);
-    EXPECT_EQ(err.str(), "move: the drive reports an alarm: 0x0040 Emergency\n");
+    EXPECT_EQ(err.str(),
+              "move: the drive reports an alarm: 0x0040 Emergency; the axis was stopped\n");
     EXPECT_EQ(out.str(), "");
 }
 
