@@ -24,6 +24,8 @@ namespace {
 
 constexpr uint16_t inPosition = 1U << 0;
 constexpr uint16_t axisEnable = 1U << 2;
+constexpr uint16_t limitPos = 1U << 3;
+constexpr uint16_t limitNeg = 1U << 4;
 constexpr uint16_t alarmOccurred = 1U << 5;
 constexpr uint16_t running = 1U << 6;
 constexpr uint16_t executing = 1U << 7;
@@ -144,6 +146,25 @@ TEST_P(SimAxis, AHeldJogMovesAtTheJogSpeedAndItsReleaseStops) {
         << "a jog bit was left set";
 }
 
+// The software limits lie at the preset plus and minus the delta spaces.
+TEST_P(SimAxis, AJogEndsAtASoftwareLimit) {
+    AxisOnTheLine a(layout(GetParam()));
+    ASSERT_TRUE(a.ready());
+    ASSERT_EQ(a.drive.write(drive::Reg::preset, 1000), 0);
+    ASSERT_EQ(a.drive.write(drive::Reg::deltaSpacePos, 500), 0);
+    ASSERT_EQ(a.drive.write(drive::Reg::deltaSpaceNeg, 1300), 0);
+    a.commands.jogIncPress();
+    a.run(10000);
+    a.commands.jogIncRelease();
+    EXPECT_EQ(a.position(), 1500);
+    EXPECT_EQ(a.status() & (limitPos | limitNeg | running), limitPos);
+    a.commands.jogDecPress();
+    a.run(20000);
+    a.commands.jogDecRelease();
+    EXPECT_EQ(a.position(), -300);
+    EXPECT_EQ(a.status() & (limitPos | limitNeg | running), limitNeg);
+}
+
 TEST_P(SimAxis, AStartReachesTheTargetAndTheEndOfCommandRuleClearsAHeldStart) {
     AxisOnTheLine a(layout(GetParam()));
     ASSERT_TRUE(a.ready());
@@ -232,6 +253,45 @@ TEST_P(SimAxis, PresetMakesThePresetValueThePosition) {
     a.commands.preset(a.readBack());
     a.run(10);
     EXPECT_EQ(a.position(), -70000);
+}
+
+// A fast jog draws current and warms the motor and the electronics within
+// a minute; standing still the current falls back to the holding current. The
+// temperatures as the tool decodes them: layout 1 motor and electronics,
+// layout 0 the motor alone.
+TEST_P(SimAxis, CurrentAndTemperaturesFollowTheMotion) {
+    AxisOnTheLine a(layout(GetParam()));
+    ASSERT_TRUE(a.ready());
+    drive::Temperatures before;
+    ASSERT_EQ(a.live.readTemperatures(before, a.identity.deviceProfile), 0);
+    int16_t idle = 0;
+    ASSERT_EQ(a.live.readCurrent(idle), 0);
+    EXPECT_GT(idle, 0);
+    EXPECT_EQ(before.electronics != 0, GetParam() == 1);
+
+    // 40 s at 20000 pulse/s stay short of the software limit (1000000).
+    ASSERT_EQ(a.drive.write(drive::Reg::jogSpeed, 20000), 0);
+    ASSERT_EQ(a.drive.write(drive::Reg::acceleration, 50000), 0);
+    ASSERT_EQ(a.drive.write(drive::Reg::deceleration, 50000), 0);
+    a.commands.jogIncPress();
+    for (int s = 0; s < 40; ++s) a.sim.advance(1000);
+    int16_t moving = 0;
+    ASSERT_EQ(a.live.readCurrent(moving), 0);
+    EXPECT_GT(moving, idle + 1000);
+    drive::Temperatures warm;
+    ASSERT_EQ(a.live.readTemperatures(warm, a.identity.deviceProfile), 0);
+    EXPECT_GT(warm.motor, before.motor + 10);
+    if (GetParam() == 1) {
+        EXPECT_GT(warm.electronics, before.electronics + 5);
+    } else {
+        EXPECT_EQ(warm.electronics, 0);
+    }
+
+    a.commands.jogIncRelease();
+    a.sim.advance(2000);
+    int16_t still = 0;
+    ASSERT_EQ(a.live.readCurrent(still), 0);
+    EXPECT_EQ(still, idle);
 }
 
 TEST(SimAxisAlarm, AnAlarmRaisedAtStartStandsUntilAReset) {
