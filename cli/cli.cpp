@@ -161,9 +161,9 @@ std::string usage() {
            "It stops early when the port fails (a hang-up, an adapter pulled out); Ctrl-C\n"
            "stops it with the summary so far (exit status 130).\n"
            "The motion commands (move, jog, stop, emergency, reset) need the serial link\n"
-           "to have command authority on a drive with a fieldbus. Ctrl-C\n"
-           "during move or jog stops the axis before the program ends (exit status 130);\n"
-           "Ctrl-C ends watch without commanding anything.\n"
+           "to have command authority on a drive with a fieldbus. Ctrl-C during move or\n"
+           "jog stops the axis before the program ends (exit status 130); Ctrl-C ends\n"
+           "watch without commanding anything.\n"
            "--help anywhere prints this text.\n";
 }
 

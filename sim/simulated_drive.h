@@ -79,7 +79,10 @@ public:
     uint16_t faults() const { return faults_.load(); }
 
     // Register access for tests and demonstrations; nullopt / false for an
-    // address the layout lacks.
+    // address the layout lacks. A value set here is only stored: the drive
+    // acts on the writes that come over the line (a control word set here
+    // moves nothing), and an input register keeps a value set here until the
+    // axis has a new value for it.
     std::optional<uint16_t> holding(uint16_t reg) const;
     bool setHolding(uint16_t reg, uint16_t value);
     std::optional<uint16_t> input(uint16_t reg) const;
