@@ -6,6 +6,8 @@
 #include <optional>
 #include <ostream>
 
+#include "cli/drive_commands.h"
+#include "cli/drive_session.h"
 #include "cli/firmware_command.h"
 #include "common/strict_int.h"
 #include "drive/identification.h"
@@ -21,20 +23,43 @@
 namespace selvane::cli {
 namespace {
 
+// What follows a command: register numbers and values, nothing, a target,
+// or a jog's direction and time.
+enum class ArgKind { Registers, None, Target, Jog };
+
 struct CommandSpec {
     const char* name;
     std::size_t minArgs;
     std::size_t maxArgs;
+    ArgKind kind;
+    const char* option;  // the command's own option, or nullptr
 };
 constexpr CommandSpec kCommands[] = {
-    {"read-holding", 2, 2}, {"read-input", 2, 2},
-    {"write-single", 2, 2}, {"write-multiple", 2, 1 + modbus::maxWriteCount},
-    {"identify", 0, 0},
+    {"read-holding", 2, 2, ArgKind::Registers, nullptr},
+    {"read-input", 2, 2, ArgKind::Registers, nullptr},
+    {"write-single", 2, 2, ArgKind::Registers, nullptr},
+    {"write-multiple", 2, 1 + modbus::maxWriteCount, ArgKind::Registers, nullptr},
+    {"identify", 0, 0, ArgKind::None, nullptr},
+    {"status", 0, 0, ArgKind::None, nullptr},
+    {"move", 1, 1, ArgKind::Target, "--timeout"},
+    {"jog", 2, 2, ArgKind::Jog, nullptr},
+    {"stop", 0, 0, ArgKind::None, nullptr},
+    {"emergency", 0, 0, ArgKind::None, nullptr},
+    {"reset", 0, 0, ArgKind::None, nullptr},
+    {"preset", 0, 0, ArgKind::None, nullptr},
+    {"watch", 0, 0, ArgKind::None, "--count"},
 };
 
 const CommandSpec* findCommand(const std::string& name) {
     for (const CommandSpec& c : kCommands)
         if (name == c.name) return &c;
+    return nullptr;
+}
+
+// The command that owns an option given after it.
+const CommandSpec* commandOfOption(const std::string& option) {
+    for (const CommandSpec& c : kCommands)
+        if (c.option != nullptr && option == c.option) return &c;
     return nullptr;
 }
 
@@ -45,11 +70,7 @@ bool parseNumber(const std::string& text, int64_t low, int64_t high, int64_t& ou
     return true;
 }
 
-std::string hex(int64_t code, int width = 0) {
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "0x%0*llX", width, static_cast<unsigned long long>(code));
-    return buf;
-}
+std::string hex(int64_t code, int width = 0) { return hexText(code, width); }
 
 bool isRead(const std::string& command) {
     return command == "read-holding" || command == "read-input";
@@ -93,27 +114,12 @@ int32_t runOnce(serial::SerialLink& link, const CliOptions& o, bool print, std::
 
 // Identifies the drive as the window does and prints its information text.
 int identify(serial::SerialLink& link, const CliOptions& o, std::ostream& out, std::ostream& err) {
-    drive::DriveLink driveLink(link);
-    driveLink.nodeId = o.node;
-    drive::DeviceIdentity identity;
-    drive::IdentifyObserver quiet;
-    const int32_t result = drive::identifyDrive(driveLink, identity, quiet);
-    // The identification word was read and decoded, but names no model.
-    if ((result == 0 || result == drive::gearRatioUnknown) &&
-        drive::modelName(identity.modelIndex, false).empty()) {
-        err << "identification failed: not a known drive model (id word " << hex(identity.idWord, 4)
-            << ")\n";
-        return 1;
-    }
-    if (result != 0) {
-        err << "identification failed: "
-            << drive::describeDriveResult(result, modbus::resultDetail(link.active()))
-            << " (result " << hex(result) << ")\n";
-        return 1;
-    }
+    DriveSession session(link, o.node);
+    if (!session.identify(err)) return 1;
     const auto& labels =
         i18n::infoLabels(o.lang == "it" ? i18n::Language::Italian : i18n::Language::English);
-    out << drive::buildInfoText(identity, {labels.model, labels.gearRatio, labels.fieldbus}).text
+    out << drive::buildInfoText(session.identity, {labels.model, labels.gearRatio, labels.fieldbus})
+               .text
         << '\n';
     return 0;
 }
@@ -122,15 +128,29 @@ int identify(serial::SerialLink& link, const CliOptions& o, std::ostream& out, s
 
 std::string usage() {
     return "usage: selvane-cli --port PORT [--baud 9600|19200] [--parity none|odd|even]\n"
-           "                   [--node N] [--repeat N] COMMAND ARGS...\n"
+           "                   [--node N] [--repeat N] [--lang en|it] COMMAND ARGS...\n"
            "       selvane-cli --help\n"
            "commands:\n"
            "  read-holding START COUNT     read holding registers (function 3)\n"
            "  read-input START COUNT       read input registers (function 4)\n"
            "  write-single REGISTER VALUE  write one register (function 6)\n"
            "  write-multiple START VALUE...  write registers (function 16)\n"
-           "  identify [--lang en|it]      identify the drive and print its information\n"
-           "                               in English or Italian\n"
+           "  identify                     identify the drive and print its information\n"
+           "  status                       print position, speed, current, temperature,\n"
+           "                               then the status and alarm words, each with the\n"
+           "                               names of its set bits\n"
+           "  move TARGET [--timeout S]    write the target if it lies in the target window,\n"
+           "                               start, wait until it is reached (60 s at most\n"
+           "                               by default) and print the position\n"
+           "  jog + | - MILLISECONDS       jog forward or back for that long, then print\n"
+           "                               the position where the axis came to rest\n"
+           "  stop                         stop the axis (it decelerates)\n"
+           "  emergency                    emergency stop: at once, alarm until a reset\n"
+           "  reset                        alarm reset; prints the status and alarm words\n"
+           "  preset                       the position becomes the preset value; prints\n"
+           "                               the status and alarm words and the position\n"
+           "  watch [--count N]            one line per polling tick until Ctrl-C or N\n"
+           "                               ticks: POSITION SPEED CURRENT STATUS ALARM\n"
            "  firmware check FILE          scan a firmware image as the upload will: records,\n"
            "                               bytes, every problem (needs no --port)\n"
            "  firmware upload FILE [--boot] [--boot-code CODE]\n"
@@ -144,10 +164,16 @@ std::string usage() {
            "registers of one command end at 65535. Options take their value as the next\n"
            "argument or after '=' (--node=3). Defaults: 9600 baud, even parity, node 1.\n"
            "A read prints REGISTER VALUE lines.\n"
-           "--repeat N runs the command N times and prints\n"
+           "--lang en|it names the identify information and the status bits in English or\n"
+           "Italian.\n"
+           "--repeat N runs a register command N times and prints\n"
            "  transactions N ok K median_ms X max_ms Y\n"
            "It stops early when the port fails (a hang-up, an adapter pulled out); Ctrl-C\n"
            "stops it with the summary so far (exit status 130).\n"
+           "The motion commands (move, jog, stop, emergency, reset) need the serial link\n"
+           "to have command authority on a drive with a fieldbus. Ctrl-C during move or\n"
+           "jog stops the axis before the program ends (exit status 130); Ctrl-C ends\n"
+           "watch without commanding anything.\n"
            "An upload shows a progress bar on a terminal, else one line per percentage;\n"
            "Ctrl-C stops it after the current record (exit status 130).\n"
            "--help anywhere prints this text.\n";
@@ -163,7 +189,7 @@ Parsed parseFirmware(const std::vector<std::string>& words, CliOptions& o, bool 
         return Parsed::Error;
     };
     if (!parseFirmwareArguments(words, o, error)) return Parsed::Error;
-    if (langGiven) return fail("--lang applies to identify only");
+    if (langGiven) return fail("--lang applies to identify and status only");
     if (o.repeat != 1) return fail("--repeat does not apply to firmware");
     if (o.firmwareAction == "check") {
         if (o.boot || o.bootCodeOption)
@@ -193,32 +219,39 @@ Parsed parseArguments(const std::vector<std::string>& argv, CliOptions& o, std::
         error = std::move(text);
         return Parsed::Error;
     };
-    std::size_t i = 0;
-    bool langGiven = false;
-    for (; i < argv.size(); ++i) {
+    // "--name=value" or "--name value"; nullopt when the value is missing.
+    const auto optionValue = [&](std::size_t& i, std::string& name) -> std::optional<std::string> {
         const std::string& a = argv[i];
-        if (a.rfind("--", 0) != 0) break;
-        std::string name = a;
-        std::optional<std::string> v;
+        name = a;
         if (const std::size_t eq = a.find('='); eq != std::string::npos) {
             name = a.substr(0, eq);
-            v = a.substr(eq + 1);
+            return a.substr(eq + 1);
         }
-        static const char* const known[] = {"--port",   "--baud", "--parity",   "--node",
-                                            "--repeat", "--lang", "--boot-code"};
-        if (name == "--boot") {
-            if (v) return fail("--boot takes no value");
+        // The value is the next argument, unless that is another option.
+        if (i + 1 >= argv.size() || argv[i + 1].rfind("--", 0) == 0) return std::nullopt;
+        return argv[++i];
+    };
+    std::size_t i = 0;
+    bool langGiven = false;
+    bool repeatGiven = false;
+    for (; i < argv.size(); ++i) {
+        if (argv[i].rfind("--", 0) != 0) break;
+        // The one option without a value.
+        if (argv[i] == "--boot") {
             o.boot = true;
             continue;
         }
-        if (std::find(std::begin(known), std::end(known), name) == std::end(known))
+        if (argv[i].rfind("--boot=", 0) == 0) return fail("--boot takes no value");
+        std::string name;
+        const std::optional<std::string> v = optionValue(i, name);
+        static const char* const known[] = {"--port",   "--baud", "--parity",   "--node",
+                                            "--repeat", "--lang", "--boot-code"};
+        if (std::find(std::begin(known), std::end(known), name) == std::end(known)) {
+            if (const CommandSpec* owner = commandOfOption(name))
+                return fail(name + " belongs after " + owner->name);
             return fail("unknown option " + name);
-        if (!v) {
-            // The value is the next argument, unless that is another option.
-            if (i + 1 >= argv.size() || argv[i + 1].rfind("--", 0) == 0)
-                return fail(name + " needs a value");
-            v = argv[++i];
         }
+        if (!v) return fail(name + " needs a value");
         int64_t n = 0;
         if (name == "--port") {
             if (v->empty()) return fail("--port needs a value");
@@ -233,11 +266,12 @@ Parsed parseArguments(const std::vector<std::string>& argv, CliOptions& o, std::
         } else if (name == "--node") {
             if (!parseNumber(*v, 1, 247, n)) return fail("--node is 1..247");
             o.node = static_cast<uint8_t>(n);
-        } else if (name == "--boot-code") {
-            o.bootCodeOption = *v;
         } else if (name == "--repeat") {
             if (!parseNumber(*v, 1, 1000000, n)) return fail("--repeat is a positive count");
             o.repeat = static_cast<int>(n);
+            repeatGiven = true;
+        } else if (name == "--boot-code") {
+            o.bootCodeOption = *v;
         } else {
             if (*v != "en" && *v != "it") return fail("--lang is en or it");
             o.lang = *v;
@@ -251,21 +285,65 @@ Parsed parseArguments(const std::vector<std::string>& argv, CliOptions& o, std::
                              langGiven, error);
     const CommandSpec* command = findCommand(o.command);
     if (command == nullptr) return fail("unknown command " + o.command);
-    const std::size_t count = argv.size() - i;
-    if (count < command->minArgs || count > command->maxArgs)
-        return fail("wrong number of arguments for " + o.command);
+
+    // After the command: its own option, and its arguments.
+    std::vector<std::string> args;
     for (; i < argv.size(); ++i) {
+        // A negative target is an argument, not an option.
+        if (argv[i].rfind("--", 0) != 0) {
+            args.push_back(argv[i]);
+            continue;
+        }
+        std::string name;
+        const std::optional<std::string> v = optionValue(i, name);
+        if (command->option == nullptr || name != command->option)
+            return fail("unknown option " + name + " for " + o.command);
+        if (!v) return fail(name + " needs a value");
         int64_t n = 0;
-        if (!parseNumber(argv[i], 0, 65535, n)) return fail("not a value 0..65535: " + argv[i]);
-        o.args.push_back(n);
+        if (name == "--timeout") {
+            if (!parseNumber(*v, 1, 86400, n)) return fail("--timeout is 1..86400 seconds");
+            o.timeoutS = static_cast<uint32_t>(n);
+        } else {
+            if (!parseNumber(*v, 1, 1000000, n)) return fail("--count is 1..1000000 ticks");
+            o.count = static_cast<int>(n);
+        }
     }
-    if (langGiven && o.command != "identify")
-        return fail("--lang applies to identify only (register values have no language)");
+    if (args.size() < command->minArgs || args.size() > command->maxArgs)
+        return fail("wrong number of arguments for " + o.command);
+    switch (command->kind) {
+        case ArgKind::Registers:
+            for (const std::string& a : args) {
+                int64_t n = 0;
+                if (!parseNumber(a, 0, 65535, n)) return fail("not a value 0..65535: " + a);
+                o.args.push_back(n);
+            }
+            break;
+        case ArgKind::None: break;
+        case ArgKind::Target: {
+            const auto t = tryParseInt(args[0]);
+            if (!t) return fail("TARGET is a whole number of pulses in 32 bits: " + args[0]);
+            o.target = *t;
+            break;
+        }
+        case ArgKind::Jog: {
+            if (args[0] != "+" && args[0] != "-") return fail("jog goes + or -, not " + args[0]);
+            o.jogDirection = args[0] == "+" ? 1 : -1;
+            int64_t ms = 0;
+            if (!parseNumber(args[1], 1, 3600000, ms))
+                return fail("MILLISECONDS is 1..3600000: " + args[1]);
+            o.jogMs = static_cast<uint32_t>(ms);
+            break;
+        }
+    }
+    if (langGiven && o.command != "identify" && o.command != "status")
+        return fail("--lang applies to identify and status only (values have no language)");
+    if (repeatGiven && command->kind != ArgKind::Registers)
+        return fail("--repeat applies to the register commands only");
     if (o.boot || o.bootCodeOption)
         return fail("--boot and --boot-code apply to firmware upload only");
-    if (isRead(o.command) && (o.args[1] < 1 || o.args[1] > modbus::maxReadCount))
-        return fail("COUNT is 1..125");
-    if (o.command != "identify") {
+    if (command->kind == ArgKind::Registers) {
+        if (isRead(o.command) && (o.args[1] < 1 || o.args[1] > modbus::maxReadCount))
+            return fail("COUNT is 1..125");
         const int64_t registers = isRead(o.command)             ? o.args[1]
                                   : o.command == "write-single" ? 1
                                                                 : int64_t(o.args.size()) - 1;
@@ -289,6 +367,7 @@ int run(const CliOptions& o, std::ostream& out, std::ostream& err,
         return 1;
     }
     if (o.command == "identify") return identify(link, o, out, err);
+    if (isDriveCommand(o.command)) return runDriveCommand(link, o, out, err, interrupted);
     std::vector<double> times;
     int ok = 0;
     bool stopped = false;

@@ -1,5 +1,6 @@
 #pragma once
-// selvane-cli: raw register reads and writes on a drive without the window.
+// selvane-cli: a drive without the window: raw register reads and writes,
+// identification, live values and the motion commands.
 #include <atomic>
 #include <cstdint>
 #include <iosfwd>
@@ -20,7 +21,12 @@ struct CliOptions {
     int repeat = 1;
     std::string lang = "en";
     std::string command;
-    std::vector<int64_t> args;
+    std::vector<int64_t> args;  // the register commands' numbers
+    int32_t target = 0;         // move
+    uint32_t timeoutS = 60;     // move: how long to wait for the target
+    int jogDirection = 0;       // jog: +1 or -1
+    uint32_t jogMs = 0;         // jog: how long the jog is held
+    int count = 0;              // watch: ticks; 0 until interrupted
 
     // firmware check|upload FILE [--boot] [--boot-code CODE]
     std::string firmwareAction;
@@ -41,20 +47,22 @@ std::string usage();
 enum class Parsed { Run, Help, Error };
 
 // Fills options from the command line: options before the command, as
-// "--name value" or "--name=value"; --help anywhere asks for the usage.
-// Error comes with a message for wrong arguments.
+// "--name value" or "--name=value", a command's own options (move --timeout,
+// watch --count) after it; --help anywhere asks for the usage. Error comes
+// with a message for wrong arguments.
 Parsed parseArguments(const std::vector<std::string>& argv, CliOptions& options,
                       std::string& error);
 
-// Exit status of an interrupted --repeat run.
+// Exit status of a run that Ctrl-C ended (a --repeat run, move, jog, watch).
 constexpr int exitInterrupted = 130;
 
-// Runs the command; returns the exit status (firmware: see firmware_command.h):
-// 0 success, 1 a failed
-// transaction, a port that cannot be opened or a drive that is not known,
+// Runs the command; returns the exit status: 0 success, 1 a failed
+// transaction, a port that cannot be opened or a drive that is not known (the
+// drive commands: see drive_commands.h; firmware: see firmware_command.h),
 // exitInterrupted when interrupted is set during a --repeat run (the summary
-// so far is printed). A run of --repeat stops early at a port that fails (a
-// hang-up, an adapter pulled out): that will not mend itself.
+// so far is printed), a move, a jog, a watch or an upload. A run of --repeat
+// stops early at a port that fails (a hang-up, an adapter pulled out): that
+// will not mend itself.
 int run(const CliOptions& options, std::ostream& out, std::ostream& err,
         const std::atomic<bool>* interrupted = nullptr);
 

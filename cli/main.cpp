@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "cli/cli.h"
+#include "cli/drive_commands.h"
 
 namespace {
 
@@ -29,9 +30,13 @@ int main(int argc, char** argv) {
             return 2;
         case selvane::cli::Parsed::Run: break;
     }
-    // Ctrl-C ends a --repeat run after the transaction under way, with the
-    // summary so far, and an upload after the record under way.
-    if (options.repeat > 1 || options.command == "firmware") {
+    // Ctrl-C only sets a flag, looked at between transactions: a --repeat run
+    // ends after the transaction under way with the summary so far; a move or
+    // a jog stops the axis first; a watch ends; an upload ends after the record
+    // under way. The other commands are short and finish what they started (a
+    // pulse is never left half-written).
+    if (options.repeat > 1 || selvane::cli::isDriveCommand(options.command) ||
+        options.command == "firmware") {
         struct sigaction action {};
         action.sa_handler = onInterrupt;
         sigemptyset(&action.sa_mask);

@@ -1,8 +1,16 @@
 #include "drive/motion_commands.h"
 
+#include <utility>
+
 namespace selvane::drive {
 
-int32_t MotionCommands::write() { return writeControlWord(link_, flags, masks); }
+int32_t MotionCommands::write() {
+    const int32_t result = writeControlWord(link_, flags, masks);
+    if (result != 0 && firstFailure_ == 0) firstFailure_ = result;
+    return result;
+}
+
+int32_t MotionCommands::takeFirstFailure() { return std::exchange(firstFailure_, 0); }
 
 void MotionCommands::jogIncPress() {
     if (!flags.jogMinus && !flags.start) flags.jogPlus = true;

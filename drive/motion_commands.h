@@ -29,6 +29,9 @@ public:
 
     // The control word with every governed bit forced to its flag.
     int32_t write();
+    // The first write that failed since the last call (0: every write went
+    // through). The window does not look; the command-line tool reports it.
+    int32_t takeFirstFailure();
 
     void jogIncPress();
     void jogIncRelease();
@@ -51,6 +54,7 @@ public:
 private:
     DriveLink& link_;
     Pause pause_;
+    int32_t firstFailure_ = 0;
 };
 
 }  // namespace selvane::drive

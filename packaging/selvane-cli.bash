@@ -13,6 +13,14 @@ _selvane_cli_commands=(
     "write-single"
     "write-multiple"
     "identify"
+    "status"
+    "move"
+    "jog"
+    "stop"
+    "emergency"
+    "reset"
+    "preset"
+    "watch"
     "firmware check upload"
 )
 
@@ -23,6 +31,8 @@ _selvane_cli_options=(
     "--node=@number"
     "--repeat=@number"
     "--lang=en it"
+    "--timeout=@number"
+    "--count=@number"
     "--boot"
     "--boot-code=@code"
     "--help"

@@ -1,6 +1,7 @@
 #include "sim/drive_model.h"
 
 #include <span>
+#include <string_view>
 
 namespace selvane::sim {
 namespace {
@@ -20,7 +21,8 @@ constexpr int kAbsent = -1;
 // Factory values of the named registers, with their address and width in each
 // layout (kAbsent where the layout lacks the register). A width of 2 is a
 // 32-bit value, high word first. Registers not listed start at 0; the
-// identification registers are set from the options.
+// identification registers are set from the options. The drive keeps this
+// table of its own: it is the drive's side of the wire, not the tool's.
 struct FactoryValue {
     const char* name;
     RegisterKind kind;
@@ -54,11 +56,42 @@ constexpr FactoryValue kFactoryValues[] = {
     {"maxCurr", H, kAbsent, 0, 18, 1, 2500},
     {"startTorq", H, kAbsent, 0, 19, 1, 1200},
     {"jogStepLenght", H, 20, 1, 25, 1, 100},
+    {"preset", H, 18, 2, 22, 2, 0},
+    {"serialControl", H, 41, 1, 41, 1, 0},
+    // As the drive starts: not stopping (bit 2), no emergency (bit 7).
+    {"controlWord", H, 42, 1, 42, 1, 0x0084},
+    {"target", H, 43, 2, 43, 2, 0},
+    {"alarmWord", I, 0, 1, 0, 1, 0},
+    {"statusWord", I, 1, 1, 1, 1, 0},
+    {"position", I, 2, 2, 2, 2, 0},
+    {"speed", I, 4, 1, 4, 1, 0},
     // Motor 30 degC in the high byte, electronics 35 degC in the low byte.
     {"temperature", I, 7, 1, kAbsent, 0, 0x1E23},
     {"temperature", I, kAbsent, 0, 8, 1, 32},
     {"current", I, 11, 1, 7, 1, 150},
 };
+
+struct Place {
+    uint16_t reg;
+    int width;
+};
+
+// Where a named register lives in the layout.
+Place placeOf(std::string_view name, RegisterKind kind, int profile) {
+    for (const FactoryValue& f : kFactoryValues) {
+        const int address = profile == 0 ? f.addressProfile0 : f.addressProfile1;
+        if (f.kind != kind || name != f.name || address == kAbsent) continue;
+        return {static_cast<uint16_t>(address), profile == 0 ? f.widthProfile0 : f.widthProfile1};
+    }
+    return {0, 0};  // not reached: callers name registers of both layouts
+}
+
+// The control-word bits of the motion buttons: jog + / -, stop, alarm reset,
+// start, emergency. A fieldbus drive takes them over the serial line only
+// while the serial link has command authority.
+constexpr uint16_t kMotionBits = 0x0001 | 0x0002 | 0x0004 | 0x0008 | 0x0040 | 0x0080;
+// Bit 1 of the serial-control register: the serial link has command authority.
+constexpr uint16_t kSerialAuthority = 0x0002;
 
 }  // namespace
 
@@ -115,7 +148,7 @@ bool RegisterFile::set(RegisterKind kind, uint16_t reg, uint16_t value) {
     return true;
 }
 
-DriveModel::DriveModel(const SimOptions& options) : registers_(options.profile) {
+DriveModel::DriveModel(const SimOptions& options) : registers_(options.profile), axisWord_(0x0084) {
     registers_.set(RegisterKind::Input, registers_.idWordRegister(),
                    options.idWord.value_or(defaultIdWord(registers_.profile())));
     registers_.set(RegisterKind::Input, registers_.swVersionRegister(), options.swVersion);
@@ -123,12 +156,94 @@ DriveModel::DriveModel(const SimOptions& options) : registers_(options.profile) 
         registers_.set(RegisterKind::Holding, *gear, options.gearRatio);
     }
     registers_.addSpareHolding(spareRegistersFirst, options.spareRegisters);
+    axis_.raiseAlarms(options.startAlarms);
+    publish(true);
 }
 
-// The stored value is all a write does for now: the drive keeps no axis and
-// no boot loader yet.
-void DriveModel::onHoldingWritten(uint16_t /*reg*/) {}
+AxisSettings DriveModel::settings() const {
+    const int profile = registers_.profile();
+    const auto value = [&](std::string_view name) -> int32_t {
+        const Place p = placeOf(name, RegisterKind::Holding, profile);
+        const uint16_t first = registers_.get(RegisterKind::Holding, p.reg).value_or(0);
+        if (p.width != 2) return first;
+        const uint16_t second =
+            registers_.get(RegisterKind::Holding, static_cast<uint16_t>(p.reg + 1)).value_or(0);
+        return static_cast<int32_t>((uint32_t{first} << 16) | second);
+    };
+    AxisSettings s;
+    s.target = value("target");
+    s.workSpeed = value("workSpeed");
+    s.jogSpeed = value("jogSpeed");
+    s.acceleration = value("acceleration");
+    s.deceleration = value("deceleration");
+    s.preset = value("preset");
+    s.deltaSpacePos = value("deltaSpacePos");
+    s.deltaSpaceNeg = value("deltaSpaceNeg");
+    s.positionWindow = value("posWin");
+    s.jogStep = value("jogStepLenght");
+    return s;
+}
 
-void DriveModel::tick(uint32_t /*elapsedMs*/) {}
+bool DriveModel::serialHasAuthority() const {
+    const uint16_t idWord =
+        registers_.get(RegisterKind::Input, registers_.idWordRegister()).value_or(0);
+    const int interfaceCode = (idWord >> 8) & 0xF;
+    if (interfaceCode == 0) return true;  // the serial line is the drive's only link
+    const Place control = placeOf("serialControl", RegisterKind::Holding, registers_.profile());
+    return (registers_.get(RegisterKind::Holding, control.reg).value_or(0) & kSerialAuthority) != 0;
+}
+
+std::vector<DriveModel::Output> DriveModel::outputs() const {
+    const int profile = registers_.profile();
+    const auto out = [&](std::string_view name, uint32_t value) {
+        const Place p = placeOf(name, RegisterKind::Input, profile);
+        return Output{p.reg, p.width, value};
+    };
+    const auto u16 = [](auto v) { return uint32_t{static_cast<uint16_t>(v)}; };
+    // Layout 1: motor temperature in the high byte, electronics in the low
+    // byte, each a signed 8-bit degC; layout 0: one signed 16-bit degC.
+    const uint32_t temperature =
+        profile == 0 ? u16(int16_t{axis_.motorTemperature()})
+                     : (uint32_t{static_cast<uint8_t>(axis_.motorTemperature())} << 8) |
+                           static_cast<uint8_t>(axis_.electronicsTemperature());
+    return {
+        out("alarmWord", axis_.alarmWord()),
+        out("statusWord", axis_.statusWord(settings())),
+        out("position", static_cast<uint32_t>(axis_.position())),
+        out("speed", u16(axis_.speed())),
+        out("current", u16(axis_.current())),
+        out("temperature", temperature),
+    };
+}
+
+void DriveModel::publish(bool everything) {
+    for (const Output& o : outputs()) {
+        const auto known = published_.find(o.reg);
+        if (!everything && known != published_.end() && known->second == o.value) continue;
+        published_[o.reg] = o.value;
+        if (o.width == 2) {
+            registers_.set(RegisterKind::Input, o.reg, static_cast<uint16_t>(o.value >> 16));
+            registers_.set(RegisterKind::Input, static_cast<uint16_t>(o.reg + 1),
+                           static_cast<uint16_t>(o.value & 0xFFFF));
+        } else {
+            registers_.set(RegisterKind::Input, o.reg, static_cast<uint16_t>(o.value));
+        }
+    }
+}
+
+void DriveModel::onHoldingWritten(uint16_t reg) {
+    const Place control = placeOf("controlWord", RegisterKind::Holding, registers_.profile());
+    if (reg != control.reg) return;
+    uint16_t word = registers_.get(RegisterKind::Holding, reg).value_or(0);
+    if (!serialHasAuthority())
+        word = static_cast<uint16_t>((axisWord_ & kMotionBits) | (word & ~kMotionBits));
+    axisWord_ = word;
+    axis_.controlWordWritten(word, settings());
+}
+
+void DriveModel::tick(uint32_t elapsedMs) {
+    axis_.advance(elapsedMs, settings());
+    publish(false);
+}
 
 }  // namespace selvane::sim

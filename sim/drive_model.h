@@ -2,7 +2,9 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <vector>
 
+#include "sim/axis.h"
 #include "sim/options.h"
 
 namespace selvane::sim {
@@ -55,26 +57,59 @@ private:
     std::map<uint16_t, uint16_t> input_;
 };
 
-// The drive behind the registers. The Modbus side reads and writes the
-// register file and tells the drive about writes; the drive's own behaviour
-// (an axis that moves, a boot loader) belongs in the two hooks.
+// The drive behind the registers: an axis driven by the control word and by
+// the settings the register file holds at the layout's addresses, its
+// readings put back into the input registers. The Modbus side reads and
+// writes the register file and tells the drive about writes; the drive's own
+// time passes by tick().
+//
+// The input registers the axis fills (alarm word, status word, position,
+// speed, temperature, current) are written when the axis's value of them
+// changes: a value set from outside (a test, a demonstration) stays until
+// the axis has something new to say there.
+//
+// A drive with a fieldbus interface (interface code above 0 in its
+// identification word) obeys the motion bits written over the serial line
+// (jog + / -, stop, alarm reset, start, emergency) only while bit 1 of the
+// serial-control register (41) gives the serial link command authority;
+// without it the word is stored but those bits are not acted on.
 class DriveModel {
 public:
-    // The layout, identification word, software version and gear ratio come
-    // from the options.
+    // The layout, identification word, software version, gear ratio and the
+    // alarms raised at start come from the options.
     explicit DriveModel(const SimOptions& options);
 
     RegisterFile& registers() { return registers_; }
     const RegisterFile& registers() const { return registers_; }
+    const Axis& axis() const { return axis_; }
 
     // Called once per register after a write request has stored all of its
     // registers, so a 32-bit pair is complete when either half is reported.
     void onHoldingWritten(uint16_t reg);
-    // Advances the drive's own behaviour by the time since the last call.
+    // Advances the drive by elapsed milliseconds (0 only brings the input
+    // registers up to date).
     void tick(uint32_t elapsedMs);
 
 private:
+    // One reading of the axis and where it goes: one input register, or a
+    // 32-bit pair (high word first).
+    struct Output {
+        uint16_t reg;
+        int width;
+        uint32_t value;
+    };
+
+    AxisSettings settings() const;
+    bool serialHasAuthority() const;
+    std::vector<Output> outputs() const;
+    void publish(bool everything);
+
     RegisterFile registers_;
+    Axis axis_;
+    // The control word as the axis last acted on it (motion bits written
+    // without authority are not part of it).
+    uint16_t axisWord_;
+    std::map<uint16_t, uint32_t> published_;
 };
 
 }  // namespace selvane::sim

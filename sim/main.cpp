@@ -71,11 +71,21 @@ int main(int argc, char** argv) {
     }
     std::cout << drive.portPath() << std::endl;
 
-    // Wait for a stop signal; look now and then whether the drive hung up.
-    const timespec step = {0, 200 * 1000 * 1000};
+    // Wait for a stop signal; look now and then whether the drive hung up or
+    // its port was unplugged or came back.
+    const timespec step = {0, 100 * 1000 * 1000};
+    bool unplugged = false;
     while (drive.serving()) {
         const int signal = sigtimedwait(&stopSignals, nullptr, &step);
         if (signal == SIGINT || signal == SIGTERM) break;
+        if (drive.unplugged() != unplugged) {
+            unplugged = !unplugged;
+            if (unplugged)
+                std::cerr << program << ": the port is unplugged; it comes back in "
+                          << options.replugMs << " ms\n";
+            else
+                std::cerr << program << ": the port is back at " << drive.portPath() << "\n";
+        }
     }
     if (!drive.serving()) std::cerr << program << ": the drive dropped the line\n";
     drive.stop();

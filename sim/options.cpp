@@ -22,6 +22,9 @@ constexpr std::array<std::pair<std::string_view, Fault>, 10> kFaultNames = {{
     {"late-once", Fault::LateOnce},
 }};
 
+// The faults that take a value, as the help and the error messages name them.
+constexpr std::array<std::string_view, 2> kValuedFaultNames = {"unplug-after=N", "alarm=HEX"};
+
 // One to four hexadecimal digits, with or without a leading 0x.
 std::optional<uint16_t> parseHex16(std::string_view text) {
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
@@ -117,14 +120,21 @@ bool applyOption(std::string_view name, std::string_view value, SimOptions& o, s
     } else if (name == "link") {
         if (value.empty()) return bad("a path");
         o.linkPath = std::string(value);
+    } else if (name == "replug-ms") {
+        const auto v = parseDecimalIn(value, 0, 600000);
+        if (!v) return bad("0..600000 milliseconds");
+        o.replugMs = *v;
     } else if (name == "fault") {
         std::string why;
-        const auto v = parseFaults(value, &why, &o.bootFaults);
+        const auto v = parseFaultList(value, &why);
         if (!v) {
             setError(error, "--fault: " + why);
             return false;
         }
-        o.faults = *v;
+        o.faults = v->faults;
+        o.bootFaults = v->bootFaults;
+        o.unplugAfter = v->unplugAfter;
+        o.startAlarms = v->alarms;
     } else {
         setError(error, "unknown option --" + std::string(name));
         return false;
@@ -134,44 +144,73 @@ bool applyOption(std::string_view name, std::string_view value, SimOptions& o, s
 
 }  // namespace
 
-std::optional<uint16_t> parseFaults(std::string_view list, std::string* error,
-                                    uint8_t* bootFaults) {
-    uint16_t mask = 0;
-    uint8_t bootMask = 0;
-    if (list.empty()) {
-        if (bootFaults) *bootFaults = 0;
-        return mask;
-    }
+std::optional<FaultList> parseFaultList(std::string_view list, std::string* error) {
+    FaultList out;
+    if (list.empty()) return out;
     while (true) {
         const std::size_t comma = list.find(',');
         const std::string_view item = list.substr(0, comma);
+        const std::size_t eq = item.find('=');
+        const std::string_view name = item.substr(0, eq);
+        const std::optional<std::string_view> value =
+            eq == std::string_view::npos ? std::nullopt
+                                         : std::optional<std::string_view>(item.substr(eq + 1));
+        const auto bad = [&](std::string_view expected) {
+            setError(error, "invalid value '" + std::string(value.value_or("")) + "' for " +
+                                std::string(name) + " (expected " + std::string(expected) + ")");
+            return std::nullopt;
+        };
         bool known = false;
-        for (const auto& [name, fault] : kFaultNames) {
-            if (item == name) {
-                mask = static_cast<uint16_t>(mask | faultBit(fault));
-                known = true;
+        for (const auto& [plain, fault] : kFaultNames) {
+            if (name != plain) continue;
+            if (value) {
+                setError(error, "fault '" + std::string(name) + "' takes no value");
+                return std::nullopt;
             }
+            out.faults = static_cast<uint16_t>(out.faults | faultBit(fault));
+            known = true;
         }
-        if (const auto boot = bootFaultByName(item); boot && bootFaults) {
-            bootMask = static_cast<uint8_t>(bootMask | bootFaultBit(*boot));
+        for (const std::string_view valued : kValuedFaultNames) {
+            if (name != valued.substr(0, valued.find('='))) continue;
+            if (!value) {
+                setError(error, "fault '" + std::string(name) + "' needs a value (" +
+                                    std::string(valued) + ")");
+                return std::nullopt;
+            }
+            if (name == "unplug-after") {
+                const auto n = parseDecimalIn(*value, 1, 1000000);
+                if (!n) return bad("1..1000000 replies");
+                out.unplugAfter = *n;
+            } else {
+                const auto bits = parseHex16(*value);
+                if (!bits) return bad("a hexadecimal word such as 0x0040");
+                out.alarms = *bits;
+            }
+            known = true;
+        }
+        if (const auto boot = bootFaultByName(item)) {
+            out.bootFaults = static_cast<uint8_t>(out.bootFaults | bootFaultBit(*boot));
             known = true;
         }
         if (!known) {
             std::string names;
             for (const auto& entry : kFaultNames)
                 names += (names.empty() ? "" : ", ") + std::string(entry.first);
-            if (bootFaults)
-                for (const std::string_view boot : bootFaultNames())
-                    names += ", " + std::string(boot);
+            for (const std::string_view valued : kValuedFaultNames)
+                names += ", " + std::string(valued);
+            for (const std::string_view boot : bootFaultNames()) names += ", " + std::string(boot);
             setError(error, "unknown fault '" + std::string(item) + "' (known: " + names + ")");
             return std::nullopt;
         }
-        if (comma == std::string_view::npos) {
-            if (bootFaults) *bootFaults = bootMask;
-            return mask;
-        }
+        if (comma == std::string_view::npos) return out;
         list.remove_prefix(comma + 1);
     }
+}
+
+std::optional<uint16_t> parseFaults(std::string_view list, std::string* error) {
+    const std::optional<FaultList> parsed = parseFaultList(list, error);
+    if (!parsed) return std::nullopt;
+    return parsed->faults;
 }
 
 uint16_t defaultIdWord(int profile) { return profile == 0 ? 0x0102 : 0x3032; }
@@ -210,7 +249,9 @@ ParseResult parseSimArguments(int argc, const char* const* argv, SimOptions& opt
 std::string simUsage(std::string_view program) {
     std::string text = "Usage: " + std::string(program) + " [options]\n";
     text +=
-        "Plays a Selvane positioning drive (Modbus RTU slave) on a pseudo-terminal.\n"
+        "Plays a Selvane positioning drive (Modbus RTU slave) on a pseudo-terminal:\n"
+        "an axis that jogs, positions, stops and raises alarms as the control word\n"
+        "asks, on the drive's own clock.\n"
         "The first line printed is the port to open; runs until SIGINT or SIGTERM.\n"
         "\n"
         "  --profile 0|1        register layout (default 1)\n"
@@ -233,7 +274,12 @@ std::string simUsage(std::string_view program) {
         "  --fault LIST         misbehave, comma separated: silent, wrong-address,\n"
         "                       bad-crc-low, bad-crc-both, extra-byte, split, late,\n"
         "                       exception, hangup, late-once (the next reply only),\n"
+        "                       unplug-after=N (after N replies the port disappears\n"
+        "                       as an unplugged USB adapter does, and comes back),\n"
+        "                       alarm=HEX (alarm bits raised at start),\n"
         "                       and the boot loader's faults below\n"
+        "  --replug-ms MS       how long an unplugged port stays away, 0..600000 ms\n"
+        "                       (default 2000); it comes back at the same --link path\n"
         "  --boot-code CODE     the four capital letters that restart the drive into\n"
         "                       its boot loader (default BOOT)\n"
         "  --write-image FILE   write a firmware image for this drive to FILE and exit:\n"
@@ -246,6 +292,10 @@ std::string simUsage(std::string_view program) {
         "application sets but clears the parity-enable flag, so only odd parity can\n"
         "be told from the rest: a drive set to odd answers only a port set to odd;\n"
         "a drive set to none or even answers a port set to none or even alike.\n"
+        "\n"
+        "A drive with a fieldbus interface (interface code above 0 in its\n"
+        "identification word, as the layout-0 default 0x0102) obeys the motion bits\n"
+        "written over the serial line only while bit 1 of holding register 41 is set.\n"
         "\n";
     text += bootLoaderHelp();
     return text;

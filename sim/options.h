@@ -30,12 +30,24 @@ enum class Fault : uint16_t {
 
 constexpr uint16_t faultBit(Fault f) { return static_cast<uint16_t>(f); }
 
-// "silent,split" -> Silent | Split. An empty text is no fault. With
-// bootFaults given, the boot loader's faults ("boot-reject", ...) are taken
-// too and go there as BootFault bits (see boot_loader.h). On an unknown name
-// returns nullopt and says why in *error.
-std::optional<uint16_t> parseFaults(std::string_view list, std::string* error,
-                                    uint8_t* bootFaults = nullptr);
+// A --fault list: the misbehaviour bits, the boot loader's faults, and the two
+// faults that take a value (name=value): unplug-after=N (after N replies the
+// port disappears as an unplugged USB adapter does, and comes back later) and
+// alarm=HEX (an alarm word raised at start, cleared by an alarm reset).
+struct FaultList {
+    uint16_t faults = 0;
+    uint8_t bootFaults = 0;  // BootFault bits (boot_loader.h): "boot-reject", ...
+    int unplugAfter = 0;     // replies before the unplug; 0: never
+    uint16_t alarms = 0;
+};
+
+// "silent,split,alarm=0x40" -> Silent | Split, alarms 0x40. An empty text is
+// no fault. On an unknown name, a value that does not fit, a valued fault
+// without its value or a plain fault with one, returns nullopt and says why in
+// *error.
+std::optional<FaultList> parseFaultList(std::string_view list, std::string* error);
+// The misbehaviour bits of the list alone.
+std::optional<uint16_t> parseFaults(std::string_view list, std::string* error);
 
 struct SimOptions {
     int profile = 1;                 // register layout: 1 or 0
@@ -61,6 +73,12 @@ struct SimOptions {
     // When set, the program writes a firmware image for this drive there and
     // exits instead of serving.
     std::string writeImagePath;
+    // The unplug-after fault: after this many replies (0: never) the port
+    // disappears once, and comes back at the same --link path replugMs later.
+    int unplugAfter = 0;
+    int replugMs = 2000;
+    // The alarm fault: alarm bits the drive raises at start.
+    uint16_t startAlarms = 0;
 };
 
 // Where the spare holding registers start: above every register of both layouts.

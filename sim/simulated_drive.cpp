@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -36,6 +37,10 @@ constexpr auto kSplitGap = 15ms;
 constexpr std::size_t kSplitFirstPiece = 3;
 // A reply that cannot be written in this time (nobody reads the port) is lost.
 constexpr auto kWriteTimeout = 1000ms;
+// Before an unplug the last reply is given this long at least, and at most
+// kDrainLimit, to be read by the application.
+constexpr auto kDrainMinimum = 5ms;
+constexpr auto kDrainLimit = 200ms;
 
 std::optional<speed_t> speedFor(uint32_t baud) {
     switch (baud) {
@@ -61,8 +66,9 @@ std::string linkTarget(const std::string& path) {
 
 }  // namespace
 
-SimulatedDrive::SimulatedDrive(SimOptions options)
+SimulatedDrive::SimulatedDrive(SimOptions options, DriveTime time)
     : options_(std::move(options)),
+      time_(time),
       model_(options_),
       faults_(options_.faults),
       bootFaults_(options_.bootFaults) {}
@@ -70,29 +76,58 @@ SimulatedDrive::SimulatedDrive(SimOptions options)
 SimulatedDrive::~SimulatedDrive() { stop(); }
 
 bool SimulatedDrive::start(std::string* error) {
-    const auto fail = [&](std::string text) {
-        if (error) *error = std::move(text);
+    if (worker_.joinable() || master_ >= 0) {
+        if (error) *error = "already started";
+        return false;
+    }
+    if (!speedFor(options_.baud)) {
+        if (error) *error = "unsupported baud rate " + std::to_string(options_.baud);
+        return false;
+    }
+    wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake_ < 0) {
+        if (error) *error = errnoText("eventfd");
+        return false;
+    }
+    if (!openLine(error)) {
         closeLine();
         return false;
-    };
-    if (worker_.joinable() || master_ >= 0) return fail("already started");
-    const std::optional<speed_t> speed = speedFor(options_.baud);
-    if (!speed) return fail("unsupported baud rate " + std::to_string(options_.baud));
+    }
+    {
+        const std::lock_guard lock(replugMutex_);
+        stopRequested_ = false;
+        replugRequested_ = false;
+    }
+    lastTick_ = Clock::now();
+    unplugged_.store(false);
+    unpluggedOnce_ = false;
+    if ((options_.bootFaults & bootFaultBit(BootFault::Stuck)) != 0) enterBootLoader();
+    serving_.store(true);
+    worker_ = std::thread([this] { run(); });
+    return true;
+}
 
+// Opens a pseudo-terminal pair set to the drive's line and makes the link.
+// On failure the descriptors opened so far stay for closePort().
+bool SimulatedDrive::openLine(std::string* error) {
+    const auto fail = [&](std::string text) {
+        if (error) *error = std::move(text);
+        return false;
+    };
+    const speed_t speed = *speedFor(options_.baud);
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0) return fail(errnoText("posix_openpt"));
     if (grantpt(master_) != 0) return fail(errnoText("grantpt"));
     if (unlockpt(master_) != 0) return fail(errnoText("unlockpt"));
     char name[128] = {};
     if (ptsname_r(master_, name, sizeof name) != 0) return fail(errnoText("ptsname_r"));
-    slavePath_ = name;
 
     slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (slave_ < 0) return fail(errnoText(name));
     termios t{};
     if (tcgetattr(slave_, &t) != 0) return fail(errnoText("tcgetattr"));
     cfmakeraw(&t);
-    cfsetspeed(&t, *speed);
+    cfsetspeed(&t, speed);
     t.c_cflag |= CLOCAL | CREAD;
     if (options_.parity != Parity::None) t.c_cflag |= PARENB;
     if (options_.parity == Parity::Odd) t.c_cflag |= PARODD;
@@ -101,43 +136,53 @@ bool SimulatedDrive::start(std::string* error) {
     const int setResult = tcsetattr(slave_, TCSANOW, &t);
     const std::string setError = errnoText("tcsetattr");
     termios now{};
-    if (tcgetattr(slave_, &now) != 0 || cfgetospeed(&now) != *speed) {
+    if (tcgetattr(slave_, &now) != 0 || cfgetospeed(&now) != speed) {
         return fail(setResult != 0 ? setError : "the line speed was not taken");
     }
 
     const int flags = fcntl(master_, F_GETFL);
     if (flags < 0 || fcntl(master_, F_SETFL, flags | O_NONBLOCK) != 0)
         return fail(errnoText("fcntl"));
-    wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wake_ < 0) return fail(errnoText("eventfd"));
-
-    portPath_ = slavePath_;
-    if (!options_.linkPath.empty()) {
-        const char* link = options_.linkPath.c_str();
-        struct stat st {};
-        if (lstat(link, &st) == 0) {
-            // Only a link that an earlier run left behind is replaced: one
-            // that points at a pseudo-terminal. Any other file is kept.
-            if (!S_ISLNK(st.st_mode))
-                return fail(options_.linkPath + " exists and is not a symlink; not replaced");
-            const std::string target = linkTarget(options_.linkPath);
-            if (target.rfind("/dev/pts/", 0) != 0)
-                return fail(options_.linkPath + " points at " + target +
-                            ", not at a pseudo-terminal; not replaced");
-            if (unlink(link) != 0) return fail(errnoText(link));
-        }
-        if (symlink(slavePath_.c_str(), link) != 0) return fail(errnoText(link));
-        linkMade_ = true;
-        portPath_ = options_.linkPath;
+    {
+        const std::lock_guard lock(pathMutex_);
+        slavePath_ = name;
+        portPath_ = slavePath_;
     }
+    return makeLink(error);
+}
 
-    if ((options_.bootFaults & bootFaultBit(BootFault::Stuck)) != 0) enterBootLoader();
-    serving_.store(true);
-    worker_ = std::thread([this] { run(); });
+bool SimulatedDrive::makeLink(std::string* error) {
+    if (options_.linkPath.empty()) return true;
+    const auto fail = [&](std::string text) {
+        if (error) *error = std::move(text);
+        return false;
+    };
+    const char* link = options_.linkPath.c_str();
+    struct stat st {};
+    if (lstat(link, &st) == 0) {
+        // Only a link that an earlier run left behind is replaced: one
+        // that points at a pseudo-terminal. Any other file is kept.
+        if (!S_ISLNK(st.st_mode))
+            return fail(options_.linkPath + " exists and is not a symlink; not replaced");
+        const std::string target = linkTarget(options_.linkPath);
+        if (target.rfind("/dev/pts/", 0) != 0)
+            return fail(options_.linkPath + " points at " + target +
+                        ", not at a pseudo-terminal; not replaced");
+        if (unlink(link) != 0) return fail(errnoText(link));
+    }
+    if (symlink(slavePath().c_str(), link) != 0) return fail(errnoText(link));
+    linkMade_ = true;
+    const std::lock_guard lock(pathMutex_);
+    portPath_ = options_.linkPath;
     return true;
 }
 
 void SimulatedDrive::stop() {
+    {
+        const std::lock_guard lock(replugMutex_);
+        stopRequested_ = true;
+    }
+    replugWanted_.notify_all();
     if (worker_.joinable()) {
         const uint64_t one = 1;
         [[maybe_unused]] const ssize_t n = ::write(wake_, &one, sizeof one);
@@ -148,14 +193,56 @@ void SimulatedDrive::stop() {
 
 void SimulatedDrive::closeLine() {
     serving_.store(false);
-    for (int* fd : {&master_, &slave_, &wake_}) {
+    closePort();
+    if (wake_ >= 0) ::close(wake_);
+    wake_ = -1;
+}
+
+// Closes both ends of the pseudo-terminal and removes the link, but only
+// while it is still the one this drive made.
+void SimulatedDrive::closePort() {
+    for (int* fd : {&master_, &slave_}) {
         if (*fd >= 0) ::close(*fd);
         *fd = -1;
     }
-    // The link is removed only while it is still the one this drive made.
-    if (linkMade_ && linkTarget(options_.linkPath) == slavePath_)
+    if (linkMade_ && linkTarget(options_.linkPath) == slavePath())
         ::unlink(options_.linkPath.c_str());
     linkMade_ = false;
+}
+
+std::string SimulatedDrive::portPath() const {
+    const std::lock_guard lock(pathMutex_);
+    return portPath_;
+}
+
+std::string SimulatedDrive::slavePath() const {
+    const std::lock_guard lock(pathMutex_);
+    return slavePath_;
+}
+
+void SimulatedDrive::advance(uint32_t ms) {
+    if (time_ != DriveTime::Manual) return;
+    const std::lock_guard lock(modelMutex_);
+    model_.tick(ms);
+}
+
+void SimulatedDrive::replug() {
+    {
+        const std::lock_guard lock(replugMutex_);
+        if (!unplugged_.load()) return;
+        replugRequested_ = true;
+    }
+    replugWanted_.notify_all();
+}
+
+std::vector<LoggedRequest> SimulatedDrive::traffic() const {
+    const std::lock_guard lock(trafficMutex_);
+    return {traffic_.begin(), traffic_.end()};
+}
+
+void SimulatedDrive::clearTraffic() {
+    const std::lock_guard lock(trafficMutex_);
+    traffic_.clear();
 }
 
 std::optional<uint16_t> SimulatedDrive::holding(uint16_t reg) const {
@@ -179,7 +266,33 @@ bool SimulatedDrive::setInput(uint16_t reg, uint16_t value) {
 }
 
 void SimulatedDrive::run() {
-    Clock::time_point lastTick = Clock::now();
+    while (true) {
+        if (serve() != LineEnd::Unplug) break;
+        if (!waitForReplug()) break;
+        std::string error;
+        if (!openLine(&error)) {
+            // The port cannot come back (the link's place was taken): the
+            // drive is gone for good.
+            closePort();
+            break;
+        }
+        unplugged_.store(false);
+    }
+    serving_.store(false);
+}
+
+void SimulatedDrive::tickNow() {
+    const Clock::time_point now = Clock::now();
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastTick_);
+    if (time_ != DriveTime::Real || elapsed.count() <= 0) return;
+    const std::lock_guard lock(modelMutex_);
+    model_.tick(static_cast<uint32_t>(elapsed.count()));
+    lastTick_ += elapsed;
+}
+
+// Serves the line until stop(), a hang-up or an unplug.
+SimulatedDrive::LineEnd SimulatedDrive::serve() {
+    rx_.clear();
     while (true) {
         auto wait = Clock::duration(kTickPeriod);
         if (!rx_.empty()) {
@@ -189,24 +302,31 @@ void SimulatedDrive::run() {
         }
         pollfd fds[2] = {{master_, POLLIN, 0}, {wake_, POLLIN, 0}};
         const int n = ::poll(fds, 2, pollTimeoutMs(wait));
-        if (n < 0 && errno != EINTR) break;
-        if (fds[1].revents != 0) break;
+        if (n < 0 && errno != EINTR) return LineEnd::Stop;
+        if (fds[1].revents != 0) return LineEnd::Stop;
         if ((fds[0].revents & POLLIN) != 0) {
             readPending();
         } else if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-            break;
+            return LineEnd::Stop;
         }
-
-        const Clock::time_point now = Clock::now();
-        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastTick);
-        if (elapsed.count() > 0) {
-            const std::lock_guard lock(modelMutex_);
-            model_.tick(static_cast<uint32_t>(elapsed.count()));
-            lastTick += elapsed;
-        }
-        if (!serveFrames()) break;
+        tickNow();
+        if (!serveFrames()) return end_;
     }
-    serving_.store(false);
+}
+
+// The port stays away for --replug-ms, or until replug() or stop(); the drive
+// keeps its own time meanwhile. False when stop() was called.
+bool SimulatedDrive::waitForReplug() {
+    const auto until = Clock::now() + std::chrono::milliseconds(options_.replugMs);
+    std::unique_lock lock(replugMutex_);
+    while (!stopRequested_ && !replugRequested_ && Clock::now() < until) {
+        replugWanted_.wait_for(lock, std::min<Clock::duration>(kTickPeriod, until - Clock::now()));
+        lock.unlock();
+        tickNow();
+        lock.lock();
+    }
+    replugRequested_ = false;
+    return !stopRequested_;
 }
 
 // Takes the complete frames out of the receive buffer and handles them.
@@ -250,10 +370,13 @@ bool SimulatedDrive::handleFrame(std::span<const uint8_t> frame) {
     }
     const uint16_t faults = faults_.load();
     if ((faults & faultBit(Fault::Hangup)) != 0) {
+        logRequest(frame, {});
         hangUp();
+        end_ = LineEnd::HangUp;
         return false;
     }
     if ((faults & faultBit(Fault::Silent)) != 0) {
+        logRequest(frame, {});
         ++ignored_;
         return true;
     }
@@ -262,10 +385,47 @@ bool SimulatedDrive::handleFrame(std::span<const uint8_t> frame) {
         const std::lock_guard lock(modelMutex_);
         reply = replyTo(model_, frame, faults);
     }
+    logRequest(frame, reply);
     // The drive answers its boot request and restarts into the boot loader;
     // whoever has its answer finds the drive there.
     if (isBootRequest(frame, reply)) enterBootLoader();
-    return sendReply(reply, faults, requestEnd);
+    if (!sendReply(reply, faults, requestEnd)) {
+        end_ = LineEnd::Stop;
+        return false;
+    }
+    if (options_.unplugAfter > 0 && !unpluggedOnce_ && answered_.load() >= options_.unplugAfter) {
+        unpluggedOnce_ = true;
+        unplug();
+        end_ = LineEnd::Unplug;
+        return false;
+    }
+    return true;
+}
+
+void SimulatedDrive::logRequest(std::span<const uint8_t> frame, const std::vector<uint8_t>& reply) {
+    const std::span<const uint8_t> body = frame.first(frame.size() - 2);  // without the CRC
+    const auto word = [&](std::size_t at) {
+        return static_cast<uint16_t>((body[at] << 8) | body[at + 1]);
+    };
+    LoggedRequest r;
+    r.function = body[1];
+    if (body.size() >= 6) {
+        r.start = word(2);
+        r.count = word(4);
+        if (r.function == 6) {
+            r.count = 1;
+            r.values = {word(4)};
+        }
+        if (r.function == 16) {
+            for (std::size_t at = 7; at + 1 < body.size() && r.values.size() < r.count; at += 2)
+                r.values.push_back(word(at));
+        }
+    }
+    r.answered = !reply.empty();
+    if (reply.size() >= 3 && (reply[1] & 0x80) != 0) r.exception = reply[2];
+    const std::lock_guard lock(trafficMutex_);
+    traffic_.push_back(std::move(r));
+    if (traffic_.size() > trafficLimit) traffic_.pop_front();
 }
 
 // Writes the reply with the timing the faults and the line ask for, watching
@@ -391,6 +551,22 @@ void SimulatedDrive::hangUp() {
     master_ = -1;
     slave_ = -1;
     serving_.store(false);
+}
+
+// The port disappears as an unplugged USB adapter does: once the last reply
+// has been read (or could not be), the line hangs up, the device node goes
+// and so does the link.
+void SimulatedDrive::unplug() {
+    const Clock::time_point drained = Clock::now() + kDrainLimit;
+    const Clock::time_point earliest = Clock::now() + kDrainMinimum;
+    while (Clock::now() < drained) {
+        int pending = 0;
+        if (Clock::now() >= earliest && (::ioctl(slave_, TIOCINQ, &pending) != 0 || pending == 0))
+            break;
+        std::this_thread::sleep_for(1ms);
+    }
+    unplugged_.store(true);
+    closePort();
 }
 
 }  // namespace selvane::sim

@@ -1,7 +1,9 @@
 #pragma once
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -15,6 +17,23 @@
 
 namespace selvane::sim {
 
+// How the drive's own time passes: with the steady clock (the worker advances
+// the drive every few milliseconds), or only when advance() is called, so
+// that a test moves the axis by exactly the time it chooses.
+enum class DriveTime { Real, Manual };
+
+// One request the drive received addressed to it, with a correct CRC, on a
+// line set to its speed and parity.
+struct LoggedRequest {
+    uint8_t function = 0;
+    uint16_t start = 0;
+    uint16_t count = 0;            // 1 for function 6
+    std::vector<uint16_t> values;  // the values written (functions 6 and 16)
+    bool answered = false;         // a reply went out (the silent and hang-up faults send none)
+    uint8_t exception = 0;         // the exception code the reply carried; 0 for none
+    friend bool operator==(const LoggedRequest&, const LoggedRequest&) = default;
+};
+
 // A drive on a pseudo-terminal. The application opens portPath() like any
 // serial port; a worker thread reads the requests arriving on the master side
 // and answers them as the drive would. The simulator also keeps a handle of
@@ -23,7 +42,7 @@ namespace selvane::sim {
 // application makes can be read back.
 class SimulatedDrive {
 public:
-    explicit SimulatedDrive(SimOptions options);
+    explicit SimulatedDrive(SimOptions options, DriveTime time = DriveTime::Real);
     ~SimulatedDrive();  // stops and joins
     SimulatedDrive(const SimulatedDrive&) = delete;
     SimulatedDrive& operator=(const SimulatedDrive&) = delete;
@@ -32,20 +51,39 @@ public:
     bool start(std::string* error);
     // Stops serving, closes the line and removes the symlink. Idempotent.
     void stop();
-    // True from start() until stop() or a hang-up.
+    // True from start() until stop() or a hang-up (also while unplugged).
     bool serving() const { return serving_.load(); }
 
     // The path the application opens: the link when one was asked for, else
-    // the slave device (/dev/pts/N).
-    const std::string& portPath() const { return portPath_; }
-    const std::string& slavePath() const { return slavePath_; }
+    // the slave device (/dev/pts/N, another one after a replug).
+    std::string portPath() const;
+    std::string slavePath() const;
+
+    // Manual time only: advances the drive's clock by ms (the axis moves, the
+    // input registers follow) before returning. Does nothing in real time.
+    void advance(uint32_t ms);
+
+    // The unplug-after fault: true from the moment the port disappeared until
+    // it is back.
+    bool unplugged() const { return unplugged_.load(); }
+    // Brings an unplugged port back now (instead of after --replug-ms); does
+    // nothing while the port is plugged in.
+    void replug();
+
+    // The requests received, oldest first (the most recent trafficLimit only).
+    std::vector<LoggedRequest> traffic() const;
+    void clearTraffic();
+    static constexpr std::size_t trafficLimit = 65536;
 
     // Fault bits (see Fault); take effect from the next request.
     void setFaults(uint16_t faults) { faults_.store(faults); }
     uint16_t faults() const { return faults_.load(); }
 
     // Register access for tests and demonstrations; nullopt / false for an
-    // address the layout lacks.
+    // address the layout lacks. A value set here is only stored: the drive
+    // acts on the writes that come over the line (a control word set here
+    // moves nothing), and an input register keeps a value set here until the
+    // axis has a new value for it.
     std::optional<uint16_t> holding(uint16_t reg) const;
     bool setHolding(uint16_t reg, uint16_t value);
     std::optional<uint16_t> input(uint16_t reg) const;
@@ -80,9 +118,19 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
+    // Why the worker stopped serving the line.
+    enum class LineEnd { Stop, HangUp, Unplug };
+
+    bool openLine(std::string* error);
+    bool makeLink(std::string* error);
     void run();
+    LineEnd serve();
     bool serveFrames();
     bool handleFrame(std::span<const uint8_t> frame);
+    void logRequest(std::span<const uint8_t> frame, const std::vector<uint8_t>& reply);
+    void tickNow();
+    void unplug();
+    bool waitForReplug();
     bool sendReply(const std::vector<uint8_t>& reply, uint16_t faults,
                    Clock::time_point requestEnd);
     bool lineMatches() const;
@@ -90,6 +138,7 @@ private:
     bool waitUntil(Clock::time_point deadline, bool& byteArrived);
     bool writeAll(std::span<const uint8_t> bytes);
     void hangUp();
+    void closePort();
     void closeLine();
 
     // The boot loader's side (simulated_drive_boot.cpp).
@@ -100,6 +149,7 @@ private:
     bool bootLineMatches() const;
 
     const SimOptions options_;
+    const DriveTime time_;
     mutable std::mutex modelMutex_;
     DriveModel model_;
     std::atomic<uint16_t> faults_;
@@ -108,12 +158,25 @@ private:
     std::atomic<int> ignored_{0};
     std::atomic<int> overlaps_{0};
     std::atomic<bool> serving_{false};
+    std::atomic<bool> unplugged_{false};
 
+    mutable std::mutex trafficMutex_;
+    std::deque<LoggedRequest> traffic_;
+
+    // Stop and replug requests for a worker that waits with the port unplugged.
+    std::mutex replugMutex_;
+    std::condition_variable replugWanted_;
+    bool stopRequested_ = false;
+    bool replugRequested_ = false;
+
+    mutable std::mutex pathMutex_;
+    std::string slavePath_;
+    std::string portPath_;
+
+    // The line: set up by start(), then by the worker alone (a replug).
     int master_ = -1;
     int slave_ = -1;
     int wake_ = -1;  // eventfd: readable once stop() asks the worker to end
-    std::string slavePath_;
-    std::string portPath_;
     bool linkMade_ = false;
     std::thread worker_;
 
@@ -130,6 +193,9 @@ private:
     std::optional<BootLoader> boot_;  // while the drive runs its boot loader
     std::size_t recordBytes_ = 0;     // bytes received of the record under way
     Clock::time_point recordStart_;   // when its first bytes arrived
+    Clock::time_point lastTick_;
+    LineEnd end_ = LineEnd::Stop;
+    bool unpluggedOnce_ = false;
 };
 
 }  // namespace selvane::sim

@@ -32,7 +32,7 @@ TEST(CliArguments, OptionsCommandsAndTheirMistakes) {
         {{"--port", "p", "--lang", "it", "identify"}, Parsed::Run, ""},
         {{"--port", "p", "--lang=it", "read-input", "1", "1"},
          Parsed::Error,
-         "--lang applies to identify only"},
+         "--lang applies to identify and status only"},
         {{"--port", "p", "read-holding", "65500", "36"}, Parsed::Run, ""},
         {{"--port", "p", "read-holding", "65500", "37"}, Parsed::Error, "run past 65535"},
         {{"--port", "p", "write-multiple", "65534", "1", "2"}, Parsed::Run, ""},
@@ -43,6 +43,29 @@ TEST(CliArguments, OptionsCommandsAndTheirMistakes) {
         {{"--bogus", "1"}, Parsed::Error, "unknown option --bogus"},
         {{"--port", "p"}, Parsed::Error, "no command"},
         {{"read-input", "1", "1"}, Parsed::Error, "--port is required"},
+        // The drive commands and their own options, after them.
+        {{"--port", "p", "--lang", "it", "status"}, Parsed::Run, ""},
+        {{"--port", "p", "status", "1"}, Parsed::Error, "wrong number of arguments for status"},
+        {{"--port", "p", "move", "-500", "--timeout", "5"}, Parsed::Run, ""},
+        {{"--port", "p", "move", "--timeout=5", "2147483647"}, Parsed::Run, ""},
+        {{"--port", "p", "move", "2147483648"}, Parsed::Error, "TARGET is a whole number"},
+        {{"--port", "p", "move"}, Parsed::Error, "wrong number of arguments for move"},
+        {{"--port", "p", "--timeout", "5", "move", "1"},
+         Parsed::Error,
+         "--timeout belongs after move"},
+        {{"--port", "p", "move", "1", "--timeout", "0"}, Parsed::Error, "--timeout is 1..86400"},
+        {{"--port", "p", "move", "1", "--count", "3"},
+         Parsed::Error,
+         "unknown option --count for move"},
+        {{"--port", "p", "jog", "-", "250"}, Parsed::Run, ""},
+        {{"--port", "p", "jog", "up", "250"}, Parsed::Error, "jog goes + or -"},
+        {{"--port", "p", "jog", "+", "0"}, Parsed::Error, "MILLISECONDS is 1..3600000"},
+        {{"--port", "p", "watch", "--count", "3"}, Parsed::Run, ""},
+        {{"--port", "p", "watch", "--count=0"}, Parsed::Error, "--count is 1..1000000"},
+        {{"--port", "p", "--repeat", "2", "stop"},
+         Parsed::Error,
+         "--repeat applies to the register"},
+        {{"--port", "p", "--lang", "it", "stop"}, Parsed::Error, "--lang applies to identify and"},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -66,6 +89,19 @@ TEST(CliArguments, OptionsCommandsAndTheirMistakes) {
     EXPECT_EQ(o.parity, serial::Parity::Odd);
     EXPECT_EQ(o.repeat, 5);
     EXPECT_EQ(o.args, (std::vector<int64_t>{43, 7, 64511}));
+
+    CliOptions move;
+    ASSERT_EQ(parseArguments({"--port", "p", "move", "-500", "--timeout", "5"}, move, error),
+              Parsed::Run);
+    EXPECT_EQ(move.target, -500);
+    EXPECT_EQ(move.timeoutS, 5u);
+    CliOptions jog;
+    ASSERT_EQ(parseArguments({"--port", "p", "jog", "-", "250"}, jog, error), Parsed::Run);
+    EXPECT_EQ(jog.jogDirection, -1);
+    EXPECT_EQ(jog.jogMs, 250u);
+    CliOptions watch;
+    ASSERT_EQ(parseArguments({"--port", "p", "watch", "--count=3"}, watch, error), Parsed::Run);
+    EXPECT_EQ(watch.count, 3);
 }
 
 class CliRun : public ::testing::Test {

@@ -949,7 +949,7 @@ protected:
     sim::SimulatedDrive* drive_ = nullptr;
 };
 
-TEST_F(MovingAxis, DISABLED_JogMovesWhileHeldAndStopsOnRelease) {
+TEST_F(MovingAxis, JogMovesWhileHeldAndStopsOnRelease) {
     pollUntil([] { return false; }, 200ms);
     const int32_t start = position();
     f.form.motionButtons().Button_jogIncMouseDown();
@@ -962,7 +962,7 @@ TEST_F(MovingAxis, DISABLED_JogMovesWhileHeldAndStopsOnRelease) {
     EXPECT_EQ(drive_->holding(kControlWord).value_or(0) & 0x3, 0);
 }
 
-TEST_F(MovingAxis, DISABLED_StartReachesTheTargetAndStopEndsAMove) {
+TEST_F(MovingAxis, StartReachesTheTargetAndStopEndsAMove) {
     pollUntil([] { return false; }, 200ms);
     const int32_t target = position() + 300;
     setTarget(target);
@@ -971,18 +971,19 @@ TEST_F(MovingAxis, DISABLED_StartReachesTheTargetAndStopEndsAMove) {
     EXPECT_EQ(f.view.fill(C::Circle2), green);                       // in position
     EXPECT_EQ(drive_->holding(kControlWord).value_or(0) & 0x40, 0);  // no start bit left
 
-    setTarget(target + 1000000);
+    // Far, but inside the drive's software limits (preset ± 1000000).
+    setTarget(target + 100000);
     f.form.motionButtons().Button_startClick();
     ASSERT_TRUE(pollUntil([&] { return running(); }));
     f.form.motionButtons().Button_stopMouseDown();
     EXPECT_TRUE(pollUntil([&] { return !running(); }));
     const int32_t stopped = position();
-    EXPECT_LT(stopped, target + 1000000);
+    EXPECT_LT(stopped, target + 100000);
     pollUntil([] { return false; }, 300ms);
     EXPECT_EQ(position(), stopped);
 }
 
-TEST_F(MovingAxis, DISABLED_EmergencyUntilResetThenPreset) {
+TEST_F(MovingAxis, EmergencyUntilResetThenPreset) {
     f.form.motionButtons().Button_emergencyMouseDown();
     EXPECT_TRUE(pollUntil([&] { return f.view.fill(C::Circle4) == red; }));  // alarm occurred
     f.form.navigation().Button_detailsClick();

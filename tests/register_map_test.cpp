@@ -220,7 +220,9 @@ TEST(RegisterAccess, EveryNamedRegisterAtItsAddressInBothLayouts) {
         SCOPED_TRACE("layout " + std::to_string(profile));
         sim::SimOptions options;
         options.profile = profile;
-        sim::SimulatedDrive sim(options);
+        // The drive's clock stands still: the control word written below
+        // moves no axis, and the input registers keep what the test sets.
+        sim::SimulatedDrive sim(options, sim::DriveTime::Manual);
         std::string error;
         ASSERT_TRUE(sim.start(&error)) << error;
         FunctionRecorder driver;

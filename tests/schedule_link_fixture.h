@@ -1,7 +1,8 @@
 #pragma once
 // A simulated drive (layout 1, node 1, 9600 baud, even parity) on its own
 // pseudo-terminal, the link opened on it with the drive's layout, and the
-// schedule's drive operations over that link.
+// schedule's drive operations over that link. The drive's clock stands still:
+// its axis does not move, so the status word is what a test sets.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -26,7 +27,7 @@ constexpr uint16_t statusWordRegister = 1;
 class ScheduleLinkFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        sim = std::make_unique<sim::SimulatedDrive>(sim::SimOptions{});
+        sim = std::make_unique<sim::SimulatedDrive>(sim::SimOptions{}, sim::DriveTime::Manual);
         std::string error;
         ASSERT_TRUE(sim->start(&error)) << error;
         ASSERT_EQ(serial::openWithLine(link, sim->portPath(), 9600, serial::Parity::Even), 0);

@@ -191,7 +191,8 @@ TEST(SimRegisters, EachProfileHoldsItsLayoutWithFactoryIdentification) {
         {0, 3, 25, 1, {100}},
         {0, 3, 26, 1, absent},
         {1, 3, 40, 1, absent},
-        {0, 3, 41, 4, {0, 0, 0, 0}},
+        // The control word (42) as the drive starts: not stopping, no emergency.
+        {0, 3, 41, 4, {0, 0x0084, 0, 0}},
         {1, 3, 45, 1, absent},
         {1, 3, 256, 2, {0, 0}},
         {0, 3, 257, 2, absent},
@@ -677,7 +678,8 @@ TEST(SimOptions, ParsesTheDocumentedOptions) {
                           "--link",
                           "/tmp/drive",
                           "--fault",
-                          "silent,split,hangup",
+                          "silent,split,unplug-after=5,hangup,alarm=0x40",
+                          "--replug-ms=150",
                           "--reply-delay",
                           "0",
                           "--line-delay",
@@ -702,6 +704,9 @@ TEST(SimOptions, ParsesTheDocumentedOptions) {
     EXPECT_EQ(o.lateByMs, 300);
     EXPECT_EQ(o.spareRegisters, 200);
     EXPECT_EQ(o.faults, faultBit(Fault::Silent) | faultBit(Fault::Split) | faultBit(Fault::Hangup));
+    EXPECT_EQ(o.unplugAfter, 5);
+    EXPECT_EQ(o.startAlarms, 0x40);
+    EXPECT_EQ(o.replugMs, 150);
 
     const char* help[] = {"selvane-sim", "--node", "3", "--help"};
     EXPECT_EQ(parseSimArguments(4, help, o, &error), ParseResult::Help);
@@ -712,6 +717,7 @@ TEST(SimOptions, ParsesTheDocumentedOptions) {
             &error),
         0x1FF);
     EXPECT_EQ(parseFaults("late-once", &error), 0x200);
+    EXPECT_EQ(parseFaults("alarm=4,late", &error), 0x40);
     EXPECT_EQ(parseFaults("", &error), 0);
 }
 
@@ -730,6 +736,14 @@ TEST(SimOptions, RejectsBadOptions) {
         {"--fault", "slow"},
         {"--fault", "silent,,late"},
         {"--fault", "Silent"},
+        {"--fault", "unplug-after"},
+        {"--fault", "unplug-after=0"},
+        {"--fault", "unplug-after=x"},
+        {"--fault", "alarm=0x10000"},
+        {"--fault", "alarm="},
+        {"--fault", "silent=1"},
+        {"--replug-ms", "-1"},
+        {"--replug-ms", "600001"},
         {"--link", ""},
         {"--reply-delay", "51"},
         {"--late-by", "5001"},

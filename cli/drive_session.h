@@ -1,0 +1,52 @@
+#pragma once
+// What every drive command of selvane-cli starts from: the drive identified
+// on the open port as the window identifies it, with the live readings and
+// the motion commands the window uses over the same link.
+#include <atomic>
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+#include "drive/drive_link.h"
+#include "drive/identity.h"
+#include "drive/live_readings.h"
+#include "drive/motion_commands.h"
+#include "serial/serial_link.h"
+
+namespace selvane::cli {
+
+class DriveSession {
+public:
+    DriveSession(serial::SerialLink& serial, uint8_t node);
+
+    // Identifies the drive; on failure says why on err and returns false.
+    bool identify(std::ostream& err);
+    // Before the first write of the control word: with needAuthority,
+    // refuses a fieldbus drive whose serial link has no command authority
+    // (the window disables its motion buttons then); takes the option bits
+    // and the emergency state the drive's control word holds into the
+    // command flags, as the window's option read-backs do, so that a command
+    // changes none of them. False with the reason on err.
+    bool takeCommand(bool needAuthority, std::ostream& err);
+
+    // A failed result in words, with the detail of the port.
+    std::string describe(int32_t result);
+
+    serial::SerialLink& serial;
+    drive::DriveLink link;
+    drive::DeviceIdentity identity;
+    drive::LiveReadings live{link};
+    drive::MotionCommands commands;
+};
+
+// "0x%0*X" of the value.
+std::string hexText(int64_t value, int width = 0);
+
+// True when a result is a failure of the port itself (a hang-up, an adapter
+// pulled out), which no retry mends.
+bool portFailed(int32_t result);
+
+// Sleeps for ms in short steps; false as soon as interrupted is set.
+bool sleepUnlessInterrupted(uint32_t ms, const std::atomic<bool>* interrupted);
+
+}  // namespace selvane::cli
