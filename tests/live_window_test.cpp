@@ -956,6 +956,9 @@ TEST_F(MovingAxis, JogMovesWhileHeldAndStopsOnRelease) {
     EXPECT_TRUE(pollUntil([&] { return position() > start + 10; }));
     f.form.motionButtons().Button_jogIncMouseUp();
     EXPECT_TRUE(pollUntil([&] { return !running(); }));
+    // A tick reads the position before the status: the position shown in the
+    // tick that first sees the axis still may be from just before it stopped.
+    f.form.polling().Timer1Timer();
     const int32_t stopped = position();
     pollUntil([] { return false; }, 300ms);
     EXPECT_EQ(position(), stopped);
@@ -977,6 +980,9 @@ TEST_F(MovingAxis, StartReachesTheTargetAndStopEndsAMove) {
     ASSERT_TRUE(pollUntil([&] { return running(); }));
     f.form.motionButtons().Button_stopMouseDown();
     EXPECT_TRUE(pollUntil([&] { return !running(); }));
+    // A tick reads the position before the status: the position shown in the
+    // tick that first sees the axis still may be from just before it stopped.
+    f.form.polling().Timer1Timer();
     const int32_t stopped = position();
     EXPECT_LT(stopped, target + 100000);
     pollUntil([] { return false; }, 300ms);
