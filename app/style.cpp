@@ -99,6 +99,9 @@ QPushButton[role="tool"] {
 QPushButton[role="tool"]:hover { background: #eef4fc; border-color: @accent; }
 QPushButton[role="tool"]:pressed { background: #dce8f8; border-color: @accentDark; }
 QPushButton[role="tool"]:disabled { background: #f1f3f6; border-color: @disabledBg; }
+QPushButton[role="tool"][latched="true"] {
+    background: #c9dcf5; border: 2px solid @accentDark;
+}
 QPushButton[role="emergency"] { background: transparent; border: none; }
 
 QProgressBar {
