@@ -90,6 +90,9 @@ QPushButton[role="secondary"] {
 }
 QPushButton[role="secondary"]:hover { background: #eef4fc; border-color: @accent; }
 QPushButton[role="secondary"]:pressed { background: #dce8f8; }
+QPushButton[role="secondary"]:disabled {
+    background: #ffffff; color: @disabledText; border-color: @disabledBg;
+}
 QPushButton[role="danger"] { background: #d64541; }
 QPushButton[role="danger"]:hover { background: #b83631; }
 QPushButton[role="danger"]:pressed { background: #962b27; }
