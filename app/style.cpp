@@ -90,6 +90,9 @@ QPushButton[role="secondary"] {
 }
 QPushButton[role="secondary"]:hover { background: #eef4fc; border-color: @accent; }
 QPushButton[role="secondary"]:pressed { background: #dce8f8; }
+QPushButton[role="secondary"]:disabled {
+    background: #ffffff; color: @disabledText; border-color: @disabledBg;
+}
 QPushButton[role="danger"] { background: #d64541; }
 QPushButton[role="danger"]:hover { background: #b83631; }
 QPushButton[role="danger"]:pressed { background: #962b27; }
@@ -99,6 +102,9 @@ QPushButton[role="tool"] {
 QPushButton[role="tool"]:hover { background: #eef4fc; border-color: @accent; }
 QPushButton[role="tool"]:pressed { background: #dce8f8; border-color: @accentDark; }
 QPushButton[role="tool"]:disabled { background: #f1f3f6; border-color: @disabledBg; }
+QPushButton[role="tool"][latched="true"] {
+    background: #c9dcf5; border: 2px solid @accentDark;
+}
 QPushButton[role="emergency"] { background: transparent; border: none; }
 
 QProgressBar {

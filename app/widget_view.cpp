@@ -259,9 +259,19 @@ bool WidgetView::checked(Control c) const {
 
 void WidgetView::setChecked(Control c, bool on) {
     kept_[index(c)].checked = on;
-    if (auto* sw = qobject_cast<SwitchButton*>(widget(c))) {
+    QWidget* w = widget(c);
+    if (auto* sw = qobject_cast<SwitchButton*>(w)) {
         const QSignalBlocker block(sw);
         sw->setChecked(on);
+    } else if (auto* button = qobject_cast<QPushButton*>(w)) {
+        // A push button held down by the logic (a toggle's pressed state)
+        // keeps the pressed look after the mouse is released.
+        if (button->property("latched").toBool() != on) {
+            button->setProperty("latched", on);
+            button->style()->unpolish(button);
+            button->style()->polish(button);
+            button->update();
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include "cli/drive_commands.h"
 #include "cli/drive_session.h"
 #include "cli/firmware_command.h"
+#include "cli/schedule_command.h"
 #include "common/strict_int.h"
 #include "drive/identification.h"
 #include "drive/result_text.h"
@@ -160,6 +161,16 @@ std::string usage() {
            "                               asks the drive to restart into its boot loader with\n"
            "                               CODE (four capital letters; default\n"
            "                               SELVANE_BOOT_CODE, else BOOT)\n"
+           "  schedule check FILE          read a schedule file and test every step's target\n"
+           "                               against the drive's target window; prints each\n"
+           "                               step outside it\n"
+           "  schedule run FILE [--loop]   check the file as above, then run it as the\n"
+           "                               window does (once, or in a loop with --loop or a\n"
+           "                               file saying \"Loop: YES\"), printing a line as each\n"
+           "                               step is commanded, reached and its dwell ends\n"
+           "  schedule save FILE --step TARGET:SECONDS... [--loop]\n"
+           "                               write a schedule file of one to six steps (needs\n"
+           "                               no --port)\n"
            "PORT is a device name (ttyUSB0) or a path; values are 0..65535, and the\n"
            "registers of one command end at 65535. Options take their value as the next\n"
            "argument or after '=' (--node=3). Defaults: 9600 baud, even parity, node 1.\n"
@@ -176,6 +187,9 @@ std::string usage() {
            "watch without commanding anything.\n"
            "An upload shows a progress bar on a terminal, else one line per percentage;\n"
            "Ctrl-C stops it after the current record (exit status 130).\n"
+           "A schedule file that cannot be read or is malformed ends schedule check and\n"
+           "run before anything is sent (exit status 1). Ctrl-C during schedule run is the\n"
+           "window's STOP: the run ends with its stop pulses (exit status 130).\n"
            "--help anywhere prints this text.\n";
 }
 
@@ -206,6 +220,22 @@ Parsed parseFirmware(const std::vector<std::string>& words, CliOptions& o, bool 
         o.bootCode = *code;
     }
     if (o.port.empty()) return fail("--port is required");
+    return Parsed::Run;
+}
+
+// The rest of a schedule command line: the action, the file, its options.
+Parsed parseSchedule(const std::vector<std::string>& words, CliOptions& o, bool langGiven,
+                     bool repeatGiven, std::string& error) {
+    const auto fail = [&](std::string text) {
+        error = std::move(text);
+        return Parsed::Error;
+    };
+    if (!parseScheduleArguments(words, o, error)) return Parsed::Error;
+    if (langGiven) return fail("--lang applies to identify and status only");
+    if (repeatGiven) return fail("--repeat does not apply to schedule");
+    if (o.boot || o.bootCodeOption)
+        return fail("--boot and --boot-code apply to firmware upload only");
+    if (o.scheduleAction != "save" && o.port.empty()) return fail("--port is required");
     return Parsed::Run;
 }
 
@@ -283,6 +313,9 @@ Parsed parseArguments(const std::vector<std::string>& argv, CliOptions& o, std::
     if (o.command == "firmware")
         return parseFirmware({argv.begin() + static_cast<std::ptrdiff_t>(i), argv.end()}, o,
                              langGiven, error);
+    if (o.command == "schedule")
+        return parseSchedule({argv.begin() + static_cast<std::ptrdiff_t>(i), argv.end()}, o,
+                             langGiven, repeatGiven, error);
     const CommandSpec* command = findCommand(o.command);
     if (command == nullptr) return fail("unknown command " + o.command);
 
@@ -360,6 +393,7 @@ int run(const CliOptions& o, std::ostream& out, std::ostream& err,
     if (o.command == "firmware")
         return o.firmwareAction == "check" ? firmwareCheck(o.firmwareFile, out, err)
                                            : firmwareUpload(o, out, err, interrupted);
+    if (o.command == "schedule") return runScheduleCommand(o, out, err, interrupted);
     serial::PosixPortDriver driver;
     serial::SerialLink link(driver);
     if (serial::openWithLine(link, o.port, o.baud, o.parity) != 0) {

@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "firmware/boot_code.h"
@@ -40,6 +41,13 @@ struct CliOptions {
     // Standard output is a terminal: the upload draws a bar instead of
     // printing percentages.
     bool terminal = false;
+
+    // schedule check|run|save FILE [--loop] [--step TARGET:SECONDS...]
+    std::string scheduleAction;
+    std::string scheduleFile;
+    bool scheduleLoop = false;
+    // save: the steps, each a target and a waiting time in seconds.
+    std::vector<std::pair<int32_t, int32_t>> scheduleSteps;
 };
 
 std::string usage();

@@ -33,10 +33,11 @@ int main(int argc, char** argv) {
     // Ctrl-C only sets a flag, looked at between transactions: a --repeat run
     // ends after the transaction under way with the summary so far; a move or
     // a jog stops the axis first; a watch ends; an upload ends after the record
-    // under way. The other commands are short and finish what they started (a
-    // pulse is never left half-written).
+    // under way; a schedule run ends as by its STOP button. The other commands
+    // are short and finish what they started (a pulse is never left
+    // half-written).
     if (options.repeat > 1 || selvane::cli::isDriveCommand(options.command) ||
-        options.command == "firmware") {
+        options.command == "firmware" || options.command == "schedule") {
         struct sigaction action {};
         action.sa_handler = onInterrupt;
         sigemptyset(&action.sa_mask);

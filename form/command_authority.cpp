@@ -2,6 +2,7 @@
 
 #include "common/clock.h"
 #include "drive/results.h"
+#include "form/schedule_controls.h"
 
 namespace selvane::form {
 namespace {
@@ -32,7 +33,11 @@ void CommandAuthority::showSwitch(bool on) {
 void CommandAuthority::applySerialControl() {
     if (ctx_.identity.interfaceCode == 0) serialControl_ = true;
     showSwitch(serialControl_);
-    for (C b : kMainPageMotionButtons) ctx_.view.setEnabled(b, serialControl_);
+    for (C b : kMainPageMotionButtons) ctx_.view.setEnabled(b, motionButtonEnabled(b));
+}
+
+bool CommandAuthority::motionButtonEnabled(C button) const {
+    return serialControl_ && !(ctx_.scheduleRunning && lockedByRun(button));
 }
 
 int32_t CommandAuthority::readSerialControl() {

@@ -35,6 +35,9 @@ public:
     void Switch_ModBusSwitch();
 
     bool serialControl() const { return serialControl_; }
+    // Whether a motion button may be pressed: the serial link has the
+    // authority, and a running schedule does not keep the button locked.
+    bool motionButtonEnabled(ui::Control button) const;
 
 private:
     // Puts the switch in a position; the switch event this may cause is the

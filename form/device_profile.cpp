@@ -29,7 +29,7 @@ void DeviceProfile::applyDeviceProfile() {
         view.setGeometry(C::Edit_TempMot, motor);
     }
     for (const auto& [control, visible] : shown.visibility) view.setVisible(control, visible);
-    for (C b : drive::motionButtons()) view.setEnabled(b, authority_.serialControl());
+    for (C b : drive::motionButtons()) view.setEnabled(b, authority_.motionButtonEnabled(b));
     languages_.applyLanguage();
 }
 

@@ -4,6 +4,7 @@
 // program-wide state that more than one part reads. Each part keeps the rest
 // of its state to itself. MainForm owns one context and passes it to every
 // part it builds; nothing reaches it as a global.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -78,9 +79,13 @@ struct FormContext {
     // The parameter values last read from the drive: the entry rules, the
     // target window and the schedule check compute with them.
     params::ParameterCache parameters;
+    // The control word as last read by a read-modify-write of the option
+    // selectors or of a running schedule (whose thread writes it too).
+    std::atomic<uint16_t> lastControlWord{0};
     int32_t italianLanguage = 0;
     PageState pages;
     PollState poll;
+    // From START until the run's last display step has restored the page.
     bool scheduleRunning = false;
     int32_t scheduleStepCount = 1;
 };

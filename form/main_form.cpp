@@ -21,7 +21,8 @@ MainForm::MainForm(ui::View& view, drive::DriveLink& link, FormSettings settings
       hints_(ctx_),
       polling_(ctx_, connection_, identification_, status_),
       motion_(ctx_, polling_),
-      firmware_(ctx_, connection_, navigation_) {
+      firmware_(ctx_, connection_, navigation_),
+      schedule_(ctx_, layout_, polling_, motion_, authority_) {
     // A wait for the link on this thread processes the interface's events,
     // through the one place that refuses while the link is held.
     link.flags().setInterfaceThread(std::this_thread::get_id(),
@@ -47,8 +48,14 @@ MainForm::MainForm(ui::View& view, drive::DriveLink& link, FormSettings settings
     polling_.bind(bindings_);
     motion_.bind(bindings_);
     authority_.bind(bindings_);
+    schedule_.bind(bindings_);
 }
 
-MainForm::~MainForm() { ctx_.link.flags().setInterfaceThread({}, nullptr); }
+MainForm::~MainForm() {
+    // A run still going (the window was not closed first) ends before the
+    // link forgets the interface thread.
+    schedule_.endForClosing();
+    ctx_.link.flags().setInterfaceThread({}, nullptr);
+}
 
 }  // namespace selvane::form

@@ -27,6 +27,7 @@
 #include "form/motion_buttons.h"
 #include "form/navigation.h"
 #include "form/polling.h"
+#include "form/schedule_page.h"
 #include "form/status_display.h"
 #include "form/window_layout.h"
 #include "ui/view.h"
@@ -75,6 +76,7 @@ public:
     Polling& polling() { return polling_; }
     MotionButtons& motionButtons() { return motion_; }
     CommandAuthority& commandAuthority() { return authority_; }
+    SchedulePage& schedulePage() { return schedule_; }
 
     const drive::DeviceIdentity& identity() const { return ctx_.identity; }
     int32_t italianLanguage() const { return ctx_.italianLanguage; }
@@ -107,6 +109,7 @@ private:
     Polling polling_;
     MotionButtons motion_;
     FirmwarePage firmware_;
+    SchedulePage schedule_;
     Bindings bindings_;
 };
 

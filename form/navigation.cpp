@@ -136,6 +136,11 @@ void Navigation::Button_homeClick() {
     const ReentryGuard operation = ctx_.startOperation();
     if (!operation) return;
     if (ctx_.pages.currentPage == page::connection) {
+        // A running schedule keeps the port it uses: the main page instead.
+        if (ctx_.scheduleRunning) {
+            goToPage(page::main);
+            return;
+        }
         // Opens the port with the chosen line, without identifying the drive.
         connection_.connect();
         connection_.validateNodeId();
@@ -148,13 +153,16 @@ void Navigation::Button_backClick() {
     const ReentryGuard operation = ctx_.startOperation();
     if (!operation) return;
     if (ctx_.pages.currentPage == page::main) {
+        // A running schedule keeps the port it uses: the main page stays.
+        if (ctx_.scheduleRunning) return;
         goToPage(page::connection);
         ctx_.view.setTimerEnabled(ui::TimerId::Timer1, false);
         ctx_.view.setTimerEnabled(ui::TimerId::Timer2, false);
         connection_.disconnect();
         return;
     }
-    goToPage(ctx_.pages.previousPage);
+    const int previous = ctx_.pages.previousPage;
+    goToPage(previous == page::connection && ctx_.scheduleRunning ? page::main : previous);
 }
 
 }  // namespace selvane::form

@@ -93,9 +93,11 @@ void MainForm::FormDestroy() {
     for (ui::TimerId t : kTimers) ctx_.view.setTimerEnabled(t, false);
     // A jog held while the window closes stops with it.
     motion_.releaseJogs();
+    // What runs ends while the link still works: a running schedule is
+    // stopped with its stop pulses and its thread joined.
+    ctx_.closing.run();
     // From now on nobody takes the link; a waiter gives up.
     ctx_.link.flags().shutDown();
-    ctx_.closing.run();
     connection_.disconnect();
     ctx_.view.close();
 }

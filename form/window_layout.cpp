@@ -10,6 +10,8 @@
 #include <optional>
 #include <utility>
 
+#include "form/schedule_controls.h"
+
 namespace selvane::form {
 namespace {
 
@@ -116,25 +118,6 @@ const std::array<ParamColumn, 7>& parameterGrid() {
     }};
     return grid;
 }
-
-// Schedule step k (1..6): target label and field, waiting-time label and
-// field, and the step's mark.
-struct ScheduleStep {
-    C targetLabel;
-    C target;
-    C timeLabel;
-    C time;
-    C mark;
-};
-
-constexpr std::array<ScheduleStep, 6> scheduleSteps{{
-    {C::Label_SchedTarg1, C::Edit_schedTarg1, C::Label_SchedTemp1, C::Edit_schedTemp1, C::Circle32},
-    {C::Label_SchedTarg2, C::Edit_schedTarg2, C::Label_SchedTemp2, C::Edit_schedTemp2, C::Circle33},
-    {C::Label_SchedTarg3, C::Edit_schedTarg3, C::Label_SchedTemp3, C::Edit_schedTemp3, C::Circle34},
-    {C::Label_SchedTarg4, C::Edit_schedTarg4, C::Label_SchedTemp4, C::Edit_schedTemp4, C::Circle35},
-    {C::Label_SchedTarg5, C::Edit_schedTarg5, C::Label_SchedTemp5, C::Edit_schedTemp5, C::Circle36},
-    {C::Label_SchedTarg6, C::Edit_schedTarg6, C::Label_SchedTemp6, C::Edit_schedTemp6, C::Circle37},
-}};
 
 int gridColumn(const LayoutMetrics& m, int which) {
     switch (which) {
@@ -434,8 +417,8 @@ void WindowLayout::PlaceScheduleButtons() {
 
     // Step k takes column (k-1)/2; odd steps rows 0 and 1, even steps rows 2
     // and 3: the target in the first row, the waiting time in the second.
-    for (std::size_t i = 0; i < scheduleSteps.size(); ++i) {
-        const ScheduleStep& step = scheduleSteps[i];
+    for (std::size_t i = 0; i < scheduleStepControls.size(); ++i) {
+        const ScheduleStepControls& step = scheduleStepControls[i];
         const int x = gridColumn(m, static_cast<int>(i / 2));
         const std::size_t first = (i % 2) * 2;
         p.place(step.targetLabel, x, labelY[first], fw);
@@ -446,29 +429,39 @@ void WindowLayout::PlaceScheduleButtons() {
     }
 
     // The add/remove pair and the Start/Stop pair take the slot of the first
-    // step not shown. The editor counts 1..5 steps (six only come from a file,
-    // which leaves the count alone), so the count is held to that range here.
-    const int n = std::clamp(static_cast<int>(ctx_.scheduleStepCount), 1, 5);
+    // step not shown.
+    const int n = std::clamp(static_cast<int>(ctx_.scheduleStepCount), 1, 6);
     const int pitch = fieldY[1] - fieldY[0];
-    const int x = gridColumn(m, n / 2);
-    const std::size_t f = (n % 2 == 0) ? 0 : 2;
-    p.move(C::Button_schedStart, x, fieldY[f + 1] - 8);
-    p.move(C::Button_schedStop, x + pitch, fieldY[f + 1] - 8);
-    if (n == 1) {
-        // Nothing to remove: the two buttons swap places and the hidden
-        // remove button waits beside the add button.
-        p.move(C::Button_addSchedule, x, fieldY[f] - 8);
-        p.move(C::Button_removeSchedule, x + pitch, fieldY[f] - 8);
+    if (n == 6) {
+        // Six steps fill the grid: the remove button and the Start/Stop pair
+        // stand in a row under the second column, between the loop switch
+        // and CLEAR; there is no step to add.
+        const int y = fieldY[4] - 6;
+        p.move(C::Button_removeSchedule, m.col1, y);
+        p.move(C::Button_schedStart, m.col1 + 50, y);
+        p.move(C::Button_schedStop, m.col1 + 100, y);
     } else {
-        p.move(C::Button_removeSchedule, x, fieldY[f] - 8);
-        p.move(C::Button_addSchedule, x + pitch, fieldY[f] - 8);
+        const int x = gridColumn(m, n / 2);
+        const std::size_t f = (n % 2 == 0) ? 0 : 2;
+        p.move(C::Button_schedStart, x, fieldY[f + 1] - 8);
+        p.move(C::Button_schedStop, x + pitch, fieldY[f + 1] - 8);
+        if (n == 1) {
+            // Nothing to remove: the two buttons swap places and the hidden
+            // remove button waits beside the add button.
+            p.move(C::Button_addSchedule, x, fieldY[f] - 8);
+            p.move(C::Button_removeSchedule, x + pitch, fieldY[f] - 8);
+        } else {
+            p.move(C::Button_removeSchedule, x, fieldY[f] - 8);
+            p.move(C::Button_addSchedule, x + pitch, fieldY[f] - 8);
+        }
     }
     ctx_.view.setVisible(C::Button_removeSchedule, n > 1);
     ctx_.view.setVisible(C::Button_addSchedule, n < 5);
 }
 
 void WindowLayout::HideStepMarks() {
-    for (const ScheduleStep& step : scheduleSteps) ctx_.view.setVisible(step.mark, false);
+    for (const ScheduleStepControls& step : scheduleStepControls)
+        ctx_.view.setVisible(step.mark, false);
 }
 
 }  // namespace selvane::form

@@ -4,8 +4,8 @@
 # line in _selvane_cli_commands ("name", or "name sub1 sub2 ..." for a command
 # with subcommands); a new option is one more line in _selvane_cli_options
 # ("--name" for a flag, "--name=VALUES" for an option with a value, where
-# VALUES is a list of words, @port for a serial port, @number for a number or
-# @code for a boot-mode code).
+# VALUES is a list of words, @port for a serial port, @number for a number,
+# @code for a boot-mode code or @step for a schedule step TARGET:SECONDS).
 
 _selvane_cli_commands=(
     "read-holding"
@@ -22,6 +22,7 @@ _selvane_cli_commands=(
     "preset"
     "watch"
     "firmware check upload"
+    "schedule check run save"
 )
 
 _selvane_cli_options=(
@@ -35,6 +36,8 @@ _selvane_cli_options=(
     "--count=@number"
     "--boot"
     "--boot-code=@code"
+    "--loop"
+    "--step=@step"
     "--help"
 )
 
@@ -79,7 +82,7 @@ _selvane_cli() {
             if ((i == COMP_CWORD)); then
                 case $values in
                     @port) _selvane_cli_ports "$cur" ;;
-                    @number | @code) ;;
+                    @number | @code | @step) ;;
                     *) mapfile -t COMPREPLY < <(compgen -W "$values" -- "$cur") ;;
                 esac
                 return
@@ -113,6 +116,18 @@ _selvane_cli() {
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
         elif [[ ${COMP_WORDS[i + 1]} == upload && $cur == -* ]]; then
             mapfile -t COMPREPLY < <(compgen -W "--boot --boot-code" -- "$cur")
+        fi
+    fi
+    # schedule check|run|save FILE, run [--loop], save --step TARGET:SECONDS... [--loop]
+    if [[ $command == schedule ]]; then
+        if ((COMP_CWORD == i + 2)); then
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+        elif [[ $cur == -* ]]; then
+            case ${COMP_WORDS[i + 1]} in
+                run) mapfile -t COMPREPLY < <(compgen -W "--loop" -- "$cur") ;;
+                save) mapfile -t COMPREPLY < <(compgen -W "--step --loop" -- "$cur") ;;
+            esac
         fi
     fi
 }

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <limits>
 
+#include "i18n/messages.h"
+
 namespace selvane::schedule {
 namespace {
 
 std::string targetPrefix(int step) { return "Target" + std::to_string(step + 1) + ": "; }
 std::string timerPrefix(int step) { return "Timer" + std::to_string(step + 1) + ": "; }
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 // The reading position in the file and the line it is in.
 class Cursor {
@@ -59,19 +60,37 @@ Field readField(Cursor& in, std::string_view prefix) {
     return {Field::Result::Ok, value};
 }
 
+FileProblem expecting(int line, FileProblem::Expected what) { return {line, what, {}}; }
+
 FileProblem problemOf(const Field& f, int line, std::string_view prefix) {
     switch (f.result) {
-        case Field::Result::NoLineEnd: return {line, "a line ending in a line feed"};
-        case Field::Result::TooLong:
-            return {line, "a value of at most " + std::to_string(maxValueLength) + " characters"};
-        default: return {line, quoted(prefix)};
+        case Field::Result::NoLineEnd: return expecting(line, FileProblem::Expected::LineEnd);
+        case Field::Result::TooLong: return expecting(line, FileProblem::Expected::ShortValue);
+        default: return {line, FileProblem::Expected::Prefix, std::string(prefix)};
     }
 }
 
 }  // namespace
 
-std::string FileProblem::message() const {
-    return "line " + std::to_string(line) + ": expected " + expected;
+std::string FileProblem::message(i18n::Language language) const {
+    using i18n::Message;
+    std::string what;
+    switch (expected) {
+        case Expected::Prefix:
+            what = i18n::message(language, Message::expectedPrefix, {prefix});
+            break;
+        case Expected::YesOrNo: what = i18n::message(language, Message::expectedYesOrNo); break;
+        case Expected::StepCount:
+            what = i18n::message(language, Message::expectedStepCount, {std::to_string(maxSteps)});
+            break;
+        case Expected::LineEnd: what = i18n::message(language, Message::expectedLineEnd); break;
+        case Expected::ShortValue:
+            what = i18n::message(language, Message::expectedShortValue,
+                                 {std::to_string(maxValueLength)});
+            break;
+        case Expected::End: what = i18n::message(language, Message::expectedEnd); break;
+    }
+    return i18n::message(language, Message::fileProblem, {std::to_string(line), what});
 }
 
 int32_t atolValue(std::string_view text) {
@@ -110,7 +129,8 @@ ReadOutcome ScheduleReader::read(std::string_view bytes) {
     int line = in.line();
     Field f = readField(in, loopPrefix);
     if (f.result == Field::Result::Ok) {
-        if (f.value != "YES" && f.value != "NO") return {std::nullopt, {line, "YES or NO"}};
+        if (f.value != "YES" && f.value != "NO")
+            return {std::nullopt, expecting(line, FileProblem::Expected::YesOrNo)};
         v.loop = lastLoop_ = f.value == "YES";
     } else if (f.result != Field::Result::WrongPrefix) {
         return {std::nullopt, problemOf(f, line, loopPrefix)};
@@ -122,7 +142,7 @@ ReadOutcome ScheduleReader::read(std::string_view bytes) {
     if (f.result != Field::Result::Ok) return {std::nullopt, problemOf(f, line, countPrefix)};
     v.count = atolValue(f.value);
     if (v.count < 1 || v.count > maxSteps)
-        return {std::nullopt, {line, "a step count from 1 to " + std::to_string(maxSteps)}};
+        return {std::nullopt, expecting(line, FileProblem::Expected::StepCount)};
 
     for (int step = 0; step < v.count; ++step) {
         for (bool isTarget : {true, false}) {
@@ -135,7 +155,8 @@ ReadOutcome ScheduleReader::read(std::string_view bytes) {
     }
 
     line = in.line();
-    if (in.take(3) != "END" || in.take(1) != "\n") return {std::nullopt, {line, quoted("END")}};
+    if (in.take(3) != "END" || in.take(1) != "\n")
+        return {std::nullopt, expecting(line, FileProblem::Expected::End)};
     return {v, {}};
 }
 

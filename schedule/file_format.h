@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "i18n/texts.h"
 #include "schedule/editor.h"
 
 namespace selvane::schedule {
@@ -32,10 +33,20 @@ std::string formatSchedule(const ScheduleEditor& editor);
 
 // Where a file stopped being a schedule file.
 struct FileProblem {
-    int line = 0;          // 1-based
-    std::string expected;  // what that line should have held
-    // "line 3: expected "Target1: "".
-    std::string message() const;
+    // What that line should have held.
+    enum class Expected : uint8_t {
+        Prefix,      // the field's prefix ("Target1: ")
+        YesOrNo,     // the loop value
+        StepCount,   // a count of 1..6
+        LineEnd,     // an LF before the end of the file
+        ShortValue,  // a value of at most maxValueLength bytes
+        End,         // "END" and its LF
+    };
+    int line = 0;  // 1-based
+    Expected expected = Expected::Prefix;
+    std::string prefix;  // for Prefix
+    // "line 3: expected "Target1: "" in the language.
+    std::string message(i18n::Language language = i18n::Language::English) const;
 };
 
 struct ReadOutcome {

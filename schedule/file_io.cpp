@@ -8,13 +8,16 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <utility>
+
+#include "i18n/messages.h"
 
 namespace selvane::schedule {
 namespace {
 
-std::string systemError(int error) { return std::strerror(error); }
+std::string reasonOf(int error) { return std::strerror(error); }
 
 // Closes a descriptor at the end of the scope unless it was closed already.
 class Descriptor {
@@ -66,12 +69,65 @@ int createTemporary(const std::filesystem::path& target, std::string& name) {
     return -1;
 }
 
-FileOutcome failed(const std::string& path, const char* what, int error) {
-    return {false, "The schedule could not be saved to " + path + ": " + what + " (" +
-                       systemError(error) + ")."};
+using Failure = FileOutcome::Failure;
+using SaveStep = FileOutcome::SaveStep;
+
+// A failed outcome with its English sentence.
+FileOutcome failure(FileOutcome out) {
+    out.ok = false;
+    out.message = out.describe(i18n::Language::English);
+    return out;
+}
+
+FileOutcome failed(const std::string& path, SaveStep step, int error) {
+    FileOutcome out;
+    out.failure = Failure::NotSaved;
+    out.path = path;
+    out.saveStep = step;
+    out.systemError = error;
+    return failure(std::move(out));
+}
+
+FileOutcome notRead(Failure kind, const std::string& path, int error) {
+    FileOutcome out;
+    out.failure = kind;
+    out.path = path;
+    out.systemError = error;
+    return failure(std::move(out));
+}
+
+i18n::Message saveStepMessage(SaveStep step) {
+    switch (step) {
+        case SaveStep::NoFileName: return i18n::Message::saveNoFileName;
+        case SaveStep::Create: return i18n::Message::saveCannotCreate;
+        case SaveStep::Write: return i18n::Message::saveWriteFailed;
+        case SaveStep::Sync: return i18n::Message::saveSyncFailed;
+        case SaveStep::Replace: break;
+    }
+    return i18n::Message::saveCannotReplace;
 }
 
 }  // namespace
+
+std::string FileOutcome::describe(i18n::Language language) const {
+    using i18n::Message;
+    switch (failure) {
+        case Failure::None: return {};
+        case Failure::CannotOpen:
+            return i18n::message(language, Message::scheduleFileNotOpened,
+                                 {path, reasonOf(systemError)});
+        case Failure::CannotRead:
+            return i18n::message(language, Message::scheduleFileNotRead,
+                                 {path, reasonOf(systemError)});
+        case Failure::Malformed:
+            return i18n::message(language, Message::scheduleFileMalformed,
+                                 {path, problem.message(language)});
+        case Failure::NotSaved: break;
+    }
+    return i18n::message(
+        language, Message::scheduleNotSaved,
+        {path, i18n::message(language, saveStepMessage(saveStep)), reasonOf(systemError)});
+}
 
 std::string LastScheduleFile::folder() const {
     return std::filesystem::path(path_).parent_path().string();
@@ -79,32 +135,35 @@ std::string LastScheduleFile::folder() const {
 
 FileOutcome replaceFile(const std::string& path, const std::string& bytes) {
     const std::filesystem::path target(path);
-    if (target.filename().empty()) return failed(path, "no file name", EISDIR);
+    if (target.filename().empty()) return failed(path, SaveStep::NoFileName, EISDIR);
 
     std::string temporary;
     Descriptor fd(createTemporary(target, temporary));
-    if (fd.get() < 0) return failed(path, "cannot create a file in its folder", errno);
+    if (fd.get() < 0) return failed(path, SaveStep::Create, errno);
 
     // An existing file keeps its permissions.
     struct stat old {};
     if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
         (void)::fchmod(fd.get(), old.st_mode & 07777);
 
-    const char* step = nullptr;
+    std::optional<SaveStep> step;
     if (!writeAll(fd.get(), bytes))
-        step = "writing failed";
+        step = SaveStep::Write;
     else if (::fsync(fd.get()) != 0)
-        step = "writing to the disk failed";
+        step = SaveStep::Sync;
     else if (!fd.close())
-        step = "writing failed";
+        step = SaveStep::Write;
     else if (::rename(temporary.c_str(), path.c_str()) != 0)
-        step = "cannot replace the file";
-    if (step != nullptr) {
+        step = SaveStep::Replace;
+    if (step) {
         const int error = errno;
         ::unlink(temporary.c_str());
-        return failed(path, step, error);
+        return failed(path, *step, error);
     }
-    return {true, {}};
+    FileOutcome done;
+    done.ok = true;
+    done.path = path;
+    return done;
 }
 
 FileOutcome saveSchedule(const std::string& path, const ScheduleEditor& editor) {
@@ -113,8 +172,7 @@ FileOutcome saveSchedule(const std::string& path, const ScheduleEditor& editor) 
 
 FileOutcome loadSchedule(const std::string& path, ScheduleEditor& editor, ScheduleReader& reader) {
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
-        return {false, "The file " + path + " could not be opened (" + systemError(errno) + ")."};
+    if (fd.get() < 0) return notRead(Failure::CannotOpen, path, errno);
 
     // A well-formed schedule ends within its first 400 bytes; what follows
     // "END" is never looked at, so a large file is not read whole.
@@ -123,8 +181,7 @@ FileOutcome loadSchedule(const std::string& path, ScheduleEditor& editor, Schedu
     while (got < bytes.size()) {
         const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0)
-            return {false, "The file " + path + " could not be read (" + systemError(errno) + ")."};
+        if (n < 0) return notRead(Failure::CannotRead, path, errno);
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
@@ -132,11 +189,18 @@ FileOutcome loadSchedule(const std::string& path, ScheduleEditor& editor, Schedu
 
     editor.ClearSchedule();
     const ReadOutcome read = reader.read(bytes);
-    if (!read.values)
-        return {false,
-                "The file " + path + " is not a schedule file (" + read.problem.message() + ")."};
+    if (!read.values) {
+        FileOutcome out;
+        out.failure = Failure::Malformed;
+        out.path = path;
+        out.problem = read.problem;
+        return failure(std::move(out));
+    }
     editor.load(*read.values);
-    return {true, {}};
+    FileOutcome done;
+    done.ok = true;
+    done.path = path;
+    return done;
 }
 
 }  // namespace selvane::schedule

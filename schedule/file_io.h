@@ -28,9 +28,21 @@ private:
 };
 
 struct FileOutcome {
+    enum class Failure : uint8_t { None, CannotOpen, CannotRead, Malformed, NotSaved };
+    // The step of a save that failed.
+    enum class SaveStep : uint8_t { NoFileName, Create, Write, Sync, Replace };
+
     bool ok = false;
-    // Why not, in a sentence for the user; empty on success.
+    Failure failure = Failure::None;
+    std::string path;
+    int systemError = 0;  // errno of a failed open, read or save step
+    SaveStep saveStep = SaveStep::Write;
+    FileProblem problem;  // of a malformed file
+    // Why not, in a sentence for the user, in English; empty on success.
     std::string message;
+
+    // The sentence in a language; empty on success.
+    std::string describe(i18n::Language language) const;
 };
 
 // Writes the page's schedule. The bytes go to a new file in the same folder,

@@ -1,17 +1,12 @@
 // selvane-cli's drive commands against the simulated drive: their output,
 // exit status and the requests the drive received. Register addresses of
 // layout 1 and the bit names as the drive and the window document them.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -19,6 +14,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli_child.h"
 #include "eventually.h"
 #include "sim/simulated_drive.h"
 
@@ -27,7 +23,12 @@ namespace {
 
 using namespace std::chrono_literals;
 using sim::LoggedRequest;
+using testing::Child;
+using testing::cliPath;
 using testing::eventually;
+using testing::readAll;
+using testing::spawnCli;
+using testing::waitExit;
 
 // Layout 1 holding registers.
 constexpr uint16_t kPulsePerRev = 0;
@@ -357,56 +358,6 @@ TEST_F(CliDrive, WatchRidesThroughASilentDrive) {
 
 // ---------------------------------------------------------------------------
 // Ctrl-C, sent to the program as SIGINT.
-
-std::string cliPath() {
-    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / ".." / "cli" /
-            "selvane-cli")
-        .string();
-}
-
-struct Child {
-    pid_t pid = -1;
-    int err = -1;  // its stderr
-};
-
-Child spawnCli(const std::vector<std::string>& args) {
-    Child c;
-    int err[2];
-    if (pipe2(err, O_CLOEXEC) != 0) return c;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    const std::string path = cliPath();
-    std::vector<char*> argv = {const_cast<char*>(path.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    if (posix_spawn(&c.pid, path.c_str(), &actions, nullptr, argv.data(), environ) != 0) c.pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(err[1]);
-    c.err = err[0];
-    return c;
-}
-
-// The exit status, or -1 when the child did not exit in time (it is then killed).
-int waitExit(pid_t pid, std::chrono::milliseconds timeout = 5000ms) {
-    int status = 0;
-    if (!eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }, timeout)) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string readAll(int fd) {
-    std::string text;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(n));
-    ::close(fd);
-    return text;
-}
 
 TEST_F(CliDrive, CtrlCStopsAMoveOrAJogAndEndsAWatchWithoutAWrite) {
     struct Case {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "i18n/messages.h"
 #include "i18n/texts.h"
 #include "ui/memory_view.h"
 
@@ -338,6 +339,42 @@ TEST(InfoLabels, ExactTextsAlignedInBothLanguages) {
         EXPECT_EQ(std::string(labels->model).size(), std::string(labels->gearRatio).size());
         EXPECT_EQ(std::string(labels->model).size(), std::string(labels->fieldbus).size());
     }
+}
+
+}  // namespace
+}  // namespace selvane::i18n
+
+namespace selvane::i18n {
+namespace {
+
+// The %1, %2 ... a message template uses.
+std::set<char> placeholders(const std::string& text) {
+    std::set<char> found;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i)
+        if (text[i] == '%' && text[i + 1] >= '1' && text[i + 1] <= '9') found.insert(text[i + 1]);
+    return found;
+}
+
+// Every message in both languages, each translation carrying the same
+// arguments, so that no language drops a path or a line number.
+TEST(Messages, EveryMessageInBothLanguagesWithTheSameArguments) {
+    std::set<Message> seen;
+    for (const MessageText& m : messageTable()) {
+        SCOPED_TRACE(m.english);
+        EXPECT_TRUE(seen.insert(m.message).second) << "a message listed twice";
+        EXPECT_NE(std::string(m.english), "");
+        EXPECT_NE(std::string(m.italian), "");
+        EXPECT_EQ(placeholders(m.english), placeholders(m.italian));
+    }
+    for (int i = 0; i <= static_cast<int>(Message::scheduleWindowNotRead); ++i)
+        EXPECT_TRUE(seen.count(static_cast<Message>(i))) << "message " << i << " has no texts";
+}
+
+TEST(Messages, ArgumentsReplaceTheirPlaceholdersOnce) {
+    EXPECT_EQ(format("%2 then %1, %3", {"a", "b"}), "b then a, %3");
+    EXPECT_EQ(format("file %1", {"100%1 sure"}), "file 100%1 sure");
+    EXPECT_EQ(message(Language::Italian, Message::fileProblem, {"3", "YES o NO"}),
+              "riga 3: atteso YES o NO");
 }
 
 }  // namespace

@@ -1,0 +1,329 @@
+#include "cli/schedule_command.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <ostream>
+
+#include "cli/drive_session.h"
+#include "cli/headless_parameters.h"
+#include "common/strict_int.h"
+#include "params/entry.h"
+#include "params/parameter_table.h"
+#include "params/target_window.h"
+#include "schedule/editor.h"
+#include "schedule/file_io.h"
+#include "schedule/link_drive.h"
+#include "schedule/run_services.h"
+#include "schedule/schedule_thread.h"
+#include "serial/open_line.h"
+#include "serial/posix_port_driver.h"
+
+namespace selvane::cli {
+namespace {
+
+using schedule::DisplayStep;
+
+// Status bit 5: "Alarm occurred".
+constexpr uint16_t kAlarmOccurred = 1U << 5;
+
+// "TARGET:SECONDS", each a 32-bit integer.
+bool parseStep(const std::string& text, std::pair<int32_t, int32_t>& step) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos) return false;
+    const auto target = tryParseInt(text.substr(0, colon));
+    const auto seconds = tryParseInt(text.substr(colon + 1));
+    if (!target || !seconds) return false;
+    step = {*target, *seconds};
+    return true;
+}
+
+// Reads a schedule file onto an editor; says why not.
+bool readFile(const std::string& file, schedule::ScheduleEditor& editor, const std::string& command,
+              std::ostream& err) {
+    schedule::ScheduleReader reader;
+    const schedule::FileOutcome out = schedule::loadSchedule(file, editor, reader);
+    if (out.ok) return true;
+    err << command << ": " << out.message << " Nothing was sent.\n";
+    return false;
+}
+
+// The drive identified on the open port, with the target window read as the
+// parameter pages read it.
+struct PreparedDrive {
+    explicit PreparedDrive(serial::SerialLink& serial, uint8_t node) : session(serial, node) {}
+    DriveSession session;
+    params::ParameterCache cache;
+    params::TargetWindow window;
+};
+
+bool readWindow(PreparedDrive& d, const std::string& command, std::ostream& err) {
+    using params::Param;
+    DriveSession& s = d.session;
+    HeadlessParameters io(s);
+    for (Param p : {Param::pulsePerRev, Param::preset, Param::limitPos, Param::limitNeg}) {
+        const int32_t r = params::readParameter(p, io, d.cache, s.identity.modelIndex);
+        if (r != 0) {
+            err << command << ": reading the target window (" << params::parameterInfo(p).cliName
+                << ") failed: " << s.describe(r) << "; nothing was started\n";
+            return false;
+        }
+    }
+    d.window = params::targetWindow(d.cache, s.identity.modelIndex);
+    return true;
+}
+
+std::string windowText(const params::TargetWindow& w) {
+    return std::to_string(w.lower) + ".." + std::to_string(w.upper);
+}
+
+// The check of the window's START: every shown step's target inside the
+// window. Prints each step outside it on `report`.
+bool checkSteps(schedule::ScheduleEditor& editor, const params::TargetWindow& window,
+                std::ostream& report) {
+    const schedule::CheckOutcome check = editor.CheckSchedule(window);
+    for (int step = 0; step < editor.stepCount(); ++step)
+        if (editor.mark(step).visible)
+            report << "step " << step + 1 << ": target " << editor.targetText(step)
+                   << " is outside the target window " << windowText(window) << '\n';
+    if (!check.conversionError.empty()) report << check.conversionError << '\n';
+    return check.passed;
+}
+
+// The drive operations of the run, noting whether the stop pulses reached
+// the drive.
+class CheckedDrive final : public schedule::ScheduleDrive {
+public:
+    explicit CheckedDrive(schedule::ScheduleDrive& real) : real_(real) {}
+    int32_t WriteTarget(int32_t t) override { return real_.WriteTarget(t); }
+    int32_t SetStartBit(bool on) override { return real_.SetStartBit(on); }
+    int32_t SetStopBit(bool on) override {
+        const int32_t r = real_.SetStopBit(on);
+        if (r != 0) stopFailure_.store(r);
+        return r;
+    }
+    bool ReadTargetReached() override { return real_.ReadTargetReached(); }
+    int32_t stopFailure() const { return stopFailure_.load(); }
+
+private:
+    schedule::ScheduleDrive& real_;
+    std::atomic<int32_t> stopFailure_{0};
+};
+
+// The display steps of the run, handed from its thread to this one.
+class StepQueue {
+public:
+    void post(const DisplayStep& step) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            steps_.push_back(step);
+        }
+        posted_.notify_one();
+    }
+    // The steps posted so far, waiting a little for one.
+    std::deque<DisplayStep> take() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        posted_.wait_for(lock, std::chrono::milliseconds(20), [this] { return !steps_.empty(); });
+        return std::exchange(steps_, {});
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable posted_;
+    std::deque<DisplayStep> steps_;
+};
+
+// One line as each step is commanded, reached and its dwell ends.
+class StepPrinter {
+public:
+    StepPrinter(std::ostream& out, int32_t count) : out_(out), count_(count) {}
+    // False once the run is over.
+    bool print(const DisplayStep& step) {
+        switch (step.kind) {
+            case DisplayStep::Kind::ShowRunTarget:
+                out_ << "step " << (reached_ + 1) % count_ + 1 << " target " << step.value
+                     << std::endl;
+                break;
+            case DisplayStep::Kind::MarkStep:
+                if (step.value >= 0) {
+                    reached_ = step.value;
+                    out_ << "step " << reached_ + 1 << " reached" << std::endl;
+                } else if (step.value == -1) {
+                    out_ << "pass ended" << std::endl;
+                }
+                break;
+            case DisplayStep::Kind::ShowStepProgress:
+                if (step.value == -1)
+                    out_ << "step " << reached_ + 1 << " dwell ended" << std::endl;
+                break;
+            case DisplayStep::Kind::EndScheduleRun: return false;
+        }
+        return true;
+    }
+
+private:
+    std::ostream& out_;
+    int32_t count_;
+    int32_t reached_ = -1;
+};
+
+int check(const CliOptions& o, serial::SerialLink& link, schedule::ScheduleEditor& editor,
+          std::ostream& out, std::ostream& err) {
+    PreparedDrive d(link, o.node);
+    if (!d.session.identify(err) || !readWindow(d, "schedule check", err)) return 1;
+    if (!checkSteps(editor, d.window, out)) {
+        err << "schedule check: steps outside the target window\n";
+        return 1;
+    }
+    out << editor.stepCount() << (editor.stepCount() == 1 ? " step" : " steps")
+        << " inside the target window " << windowText(d.window) << '\n';
+    return 0;
+}
+
+int runSteps(const CliOptions& o, serial::SerialLink& link, schedule::ScheduleEditor& editor,
+             std::ostream& out, std::ostream& err, const std::atomic<bool>* interrupted) {
+    const std::string command = "schedule run";
+    PreparedDrive d(link, o.node);
+    DriveSession& s = d.session;
+    // The run writes the control word: a fieldbus drive must give the serial
+    // link the authority, as for the motion buttons.
+    if (!s.identify(err) || !s.takeCommand(true, err) || !readWindow(d, command, err)) return 1;
+    if (!checkSteps(editor, d.window, err)) {
+        err << command << ": nothing was started\n";
+        return 1;
+    }
+    const int32_t r = s.live.readStatusWord();
+    if (r != 0) {
+        err << command << ": reading the status word failed: " << s.describe(r)
+            << "; nothing was started\n";
+        return 1;
+    }
+    if ((s.live.statusWord() & kAlarmOccurred) != 0) {
+        err << command << ": the drive reports an alarm (status " << hexText(s.live.statusWord(), 4)
+            << "); nothing was started\n";
+        return 1;
+    }
+    if (o.scheduleLoop) editor.setLoop(true);
+    const std::optional<schedule::ScheduleSnapshot> snapshot = schedule::takeSnapshot(editor);
+    if (!snapshot) return 1;
+
+    std::atomic<uint16_t> lastControlWord{0};
+    schedule::LinkScheduleDrive linkDrive(s.link, lastControlWord,
+                                          [&s](uint16_t word) { s.live.storeStatusWord(word); });
+    CheckedDrive drive(linkDrive);
+    schedule::SystemSleeper sleeper;
+    schedule::LinkPollingHold hold(s.link.flags());
+    schedule::StopRequest stop;
+    stop.arm();
+    StepQueue queue;
+    schedule::ScheduleThread thread;
+    thread.start(*snapshot, {drive, sleeper, hold, stop,
+                             [&queue](const DisplayStep& step) { queue.post(step); }});
+
+    // This thread prints what the run posts and turns Ctrl-C into STOP.
+    StepPrinter printer(out, snapshot->count);
+    bool going = true;
+    while (going) {
+        if (interrupted != nullptr && interrupted->load() && !stop.requested()) stop.press();
+        for (const DisplayStep& step : queue.take()) going = going && printer.print(step);
+    }
+    thread.join();
+    const bool stopped = stop.requested();
+    out << (stopped ? "run stopped" : "run ended") << std::endl;
+    if (drive.stopFailure() != 0) {
+        err << command
+            << ": a stop pulse did not reach the drive: " << s.describe(drive.stopFailure())
+            << '\n';
+        return 1;
+    }
+    if (!stopped) return 0;
+    err << command << ": interrupted; the axis was stopped\n";
+    return exitInterrupted;
+}
+
+int save(const CliOptions& o, std::ostream& err) {
+    schedule::ScheduleValues values;
+    values.loop = o.scheduleLoop;
+    values.count = static_cast<int32_t>(o.scheduleSteps.size());
+    for (std::size_t k = 0; k < o.scheduleSteps.size(); ++k) {
+        values.target.at(k) = o.scheduleSteps[k].first;
+        values.wait.at(k) = o.scheduleSteps[k].second;
+    }
+    schedule::ScheduleEditor editor;
+    editor.load(values);
+    const schedule::FileOutcome result = schedule::saveSchedule(o.scheduleFile, editor);
+    if (result.ok) return 0;
+    err << "schedule save: " << result.message << '\n';
+    return 1;
+}
+
+}  // namespace
+
+bool parseScheduleArguments(const std::vector<std::string>& words, CliOptions& o,
+                            std::string& error) {
+    if (words.empty() || (words[0] != "check" && words[0] != "run" && words[0] != "save")) {
+        error = "schedule needs check, run or save";
+        return false;
+    }
+    o.scheduleAction = words[0];
+    if (words.size() < 2 || words[1].rfind("--", 0) == 0) {
+        error = "schedule " + o.scheduleAction + " needs a FILE";
+        return false;
+    }
+    o.scheduleFile = words[1];
+    const std::string stepOption = "--step";
+    for (std::size_t i = 2; i < words.size(); ++i) {
+        const std::string& w = words[i];
+        if (w == "--loop" && o.scheduleAction != "check") {
+            o.scheduleLoop = true;
+            continue;
+        }
+        std::string value;
+        if (o.scheduleAction == "save" && w == stepOption && i + 1 < words.size()) {
+            value = words[++i];
+        } else if (o.scheduleAction == "save" && w.rfind(stepOption + "=", 0) == 0) {
+            value = w.substr(stepOption.size() + 1);
+        } else {
+            error = w == stepOption && o.scheduleAction == "save"
+                        ? "--step needs TARGET:SECONDS"
+                        : "unexpected argument " + w + " for schedule " + o.scheduleAction;
+            return false;
+        }
+        std::pair<int32_t, int32_t> step;
+        if (!parseStep(value, step)) {
+            error = "--step is TARGET:SECONDS, two whole numbers in 32 bits: " + value;
+            return false;
+        }
+        if (o.scheduleSteps.size() == schedule::maxSteps) {
+            error = "a schedule holds at most " + std::to_string(schedule::maxSteps) + " steps";
+            return false;
+        }
+        o.scheduleSteps.push_back(step);
+    }
+    if (o.scheduleAction == "save" && o.scheduleSteps.empty()) {
+        error = "schedule save needs at least one --step TARGET:SECONDS";
+        return false;
+    }
+    return true;
+}
+
+int runScheduleCommand(const CliOptions& o, std::ostream& out, std::ostream& err,
+                       const std::atomic<bool>* interrupted) {
+    if (o.scheduleAction == "save") return save(o, err);
+    const std::string command = "schedule " + o.scheduleAction;
+    // The whole file is read and found well formed before the port is opened.
+    schedule::ScheduleEditor editor;
+    if (!readFile(o.scheduleFile, editor, command, err)) return 1;
+
+    serial::PosixPortDriver driver;
+    serial::SerialLink link(driver);
+    if (serial::openWithLine(link, o.port, o.baud, o.parity) != 0) {
+        err << "cannot open port " << o.port << ": " << link.active().openFailure.text << "\n";
+        return 1;
+    }
+    if (o.scheduleAction == "check") return check(o, link, editor, out, err);
+    return runSteps(o, link, editor, out, err, interrupted);
+}
+
+}  // namespace selvane::cli

@@ -1,0 +1,29 @@
+#pragma once
+// selvane-cli schedule: schedule files checked against the drive, run, and
+// written, with the same reader, check and run as the window's schedule page.
+#include <atomic>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+
+namespace selvane::cli {
+
+// Reads "check FILE", "run FILE [--loop]" or
+// "save FILE --step TARGET:SECONDS... [--loop]" (the words after "schedule")
+// into the options; false with a message otherwise.
+bool parseScheduleArguments(const std::vector<std::string>& words, CliOptions& options,
+                            std::string& error);
+
+// Runs the schedule command; the file is read (and, for run and check,
+// found well formed) before the port is opened. Exit status: 0 done; 1 the
+// file cannot be read or is malformed, the drive cannot be identified or
+// commanded, a step lies outside the target window, the drive reports an
+// alarm, a save failed, or a stop pulse did not reach the drive;
+// exitInterrupted when a run was stopped by interrupted (with its stop
+// pulses).
+int runScheduleCommand(const CliOptions& options, std::ostream& out, std::ostream& err,
+                       const std::atomic<bool>* interrupted);
+
+}  // namespace selvane::cli
