@@ -78,8 +78,7 @@ Hardware hardwareOf(const RegisterFile& ram, int64_t pulsesPerRev) {
     } else {
         h.countsRevolutions = modelBits == 1 || modelBits == 2;
         const int gearCode = (idWord >> 4) & 0x7;
-        if (modelBits == 3 && gearCode >= 1 && gearCode <= 4)
-            h.gear = kGearboxes[gearCode - 1];
+        if (modelBits == 3 && gearCode >= 1 && gearCode <= 4) h.gear = kGearboxes[gearCode - 1];
     }
     return h;
 }

@@ -27,7 +27,8 @@ constexpr uint16_t kAlarmWord = 0;
 uint16_t maskRegister(int profile) { return profile == 1 ? 8 : 9; }
 
 struct Drive {
-    explicit Drive(int profile, uint16_t idWord, uint16_t gearRatio = 47) : model(options(profile, idWord, gearRatio)) {}
+    explicit Drive(int profile, uint16_t idWord, uint16_t gearRatio = 47)
+        : model(options(profile, idWord, gearRatio)) {}
     static SimOptions options(int profile, uint16_t idWord, uint16_t gearRatio) {
         SimOptions o;
         o.profile = profile;
@@ -46,10 +47,10 @@ struct Drive {
     }
     void write32(uint16_t reg, int32_t value) {
         const auto v = static_cast<uint32_t>(value);
-        const Bytes reply = send({1, 16, static_cast<uint8_t>(reg >> 8), static_cast<uint8_t>(reg),
-                                  0, 2, 4, static_cast<uint8_t>(v >> 24),
-                                  static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
-                                  static_cast<uint8_t>(v)});
+        const Bytes reply =
+            send({1, 16, static_cast<uint8_t>(reg >> 8), static_cast<uint8_t>(reg), 0, 2, 4,
+                  static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16),
+                  static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)});
         ASSERT_EQ(reply[1], 16) << "write " << reg;
     }
     // A 0 -> 1 -> 0 pulse of a control-word bit, the other bits as the drive
@@ -113,7 +114,8 @@ TEST(SimSetup, EachValueIsTakenOrRejectedWithItsMaskBit) {
         {"jog step 0", 1, 20, 1, 0, false, 0x400},
         {"jog step 0, layout 0", 0, 25, 1, 0, false, 0x100000},
         {"preset beyond the position range", 1, 18, 2, -32768 * 4096 - 1, false, 0x200},
-        {"preset beyond the position range, layout 0", 0, 22, 2, 32768 * 4096 + 1, false, 0x4000000},
+        {"preset beyond the position range, layout 0", 0, 22, 2, 32768 * 4096 + 1, false,
+         0x4000000},
         // No mark in the layout: the alarm alone.
         {"Kp current 0, layout 0", 0, 16, 1, 0, false, 0},
     };
