@@ -4,6 +4,7 @@
 // program-wide state that more than one part reads. Each part keeps the rest
 // of its state to itself. MainForm owns one context and passes it to every
 // part it builds; nothing reaches it as a global.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -35,6 +36,10 @@ struct FormSettings {
     // full bar, the result before the connection page); empty: on the clock,
     // with the window kept drawn. Tests note the pauses instead of waiting.
     std::function<void(uint32_t ms)> firmwarePause{};
+    // Where DEFAULT saves its automatic backup; empty: the user's data folder
+    // ($XDG_DATA_HOME/selvane-setup/backups, else
+    // ~/.local/share/selvane-setup/backups).
+    std::string backupFolder;
 };
 
 // Lost-drive bookkeeping of the identification and the polling rotation.
@@ -78,6 +83,9 @@ struct FormContext {
     // The parameter values last read from the drive: the entry rules, the
     // target window and the schedule check compute with them.
     params::ParameterCache parameters;
+    // The control word as last read by the option read-backs or the schedule
+    // runner's bit operations (from the runner's thread).
+    std::atomic<uint16_t> lastControlWord{0};
     int32_t italianLanguage = 0;
     PageState pages;
     PollState poll;

@@ -26,6 +26,7 @@
 #include "form/languages.h"
 #include "form/motion_buttons.h"
 #include "form/navigation.h"
+#include "form/parameter_pages.h"
 #include "form/polling.h"
 #include "form/status_display.h"
 #include "form/window_layout.h"
@@ -75,6 +76,7 @@ public:
     Polling& polling() { return polling_; }
     MotionButtons& motionButtons() { return motion_; }
     CommandAuthority& commandAuthority() { return authority_; }
+    ParameterPages& parameterPages() { return parameters_; }
 
     const drive::DeviceIdentity& identity() const { return ctx_.identity; }
     int32_t italianLanguage() const { return ctx_.italianLanguage; }
@@ -106,6 +108,7 @@ private:
     Hints hints_;
     Polling polling_;
     MotionButtons motion_;
+    ParameterPages parameters_;
     FirmwarePage firmware_;
     Bindings bindings_;
 };

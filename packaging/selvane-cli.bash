@@ -22,6 +22,7 @@ _selvane_cli_commands=(
     "preset"
     "watch"
     "firmware check upload"
+    "params show set save load"
 )
 
 _selvane_cli_options=(
@@ -35,6 +36,8 @@ _selvane_cli_options=(
     "--count=@number"
     "--boot"
     "--boot-code=@code"
+    "--dry-run"
+    "--force"
     "--help"
 )
 
@@ -113,6 +116,18 @@ _selvane_cli() {
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
         elif [[ ${COMP_WORDS[i + 1]} == upload && $cur == -* ]]; then
             mapfile -t COMPREPLY < <(compgen -W "--boot --boot-code" -- "$cur")
+        fi
+    fi
+    # params show PAGE | save FILE | load FILE [--dry-run] [--force]
+    if [[ $command == params ]]; then
+        if [[ ${COMP_WORDS[i + 1]} == show ]] && ((COMP_CWORD == i + 2)); then
+            mapfile -t COMPREPLY < <(compgen -W "normal advanced extended all" -- "$cur")
+        elif [[ ${COMP_WORDS[i + 1]} == load && $cur == -* ]]; then
+            mapfile -t COMPREPLY < <(compgen -W "--dry-run --force" -- "$cur")
+        elif [[ ${COMP_WORDS[i + 1]} == save || ${COMP_WORDS[i + 1]} == load ]] &&
+            ((COMP_CWORD == i + 2)); then
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -f -- "$cur")
         fi
     fi
 }
