@@ -127,8 +127,8 @@ int setParameter(Connected& c, Param p, const std::string& valueText, std::ostre
             err << "params: no value is accepted (" << entry.message << "); nothing written\n";
             return 1;
         case params::EntryStatus::writeFailed:
-            err << "params: writing " << info.cliName << " failed: " << s.describe(entry.writeResult)
-                << '\n';
+            err << "params: writing " << info.cliName
+                << " failed: " << s.describe(entry.writeResult) << '\n';
             return 1;
         case params::EntryStatus::conversionError:
             err << "params: " << entry.message << "; nothing written\n";

@@ -69,8 +69,8 @@ void WindowParameterIo::showConversionError(ui::Control field, const std::string
 void ParameterPages::bind(Bindings& b) {
     for (const params::ParameterInfo& info : params::parameterTable()) {
         const Param p = info.param;
-        const UiEvent key = info.key == params::ConfirmKey::keyDown ? UiEvent::EnterKeyDown
-                                                                     : UiEvent::EnterKeyUp;
+        const UiEvent key =
+            info.key == params::ConfirmKey::keyDown ? UiEvent::EnterKeyDown : UiEvent::EnterKeyUp;
         b.on(info.field, key, [this, p] { confirmField(p); });
         b.on(info.field, UiEvent::Exit, [this, p] { confirmField(p); });
     }
@@ -282,8 +282,8 @@ std::string ParameterPages::backupFolder() const {
 
 std::string ParameterPages::saveAutomaticBackup(const std::string& path) {
     const params::DriveSetupRead setup = params::readDriveSetup(io_, options_, ctx_.identity);
-    if (!setup.failures.empty()) return "the drive's parameters could not be read (" +
-                                        setup.failures.front() + ")";
+    if (!setup.failures.empty())
+        return "the drive's parameters could not be read (" + setup.failures.front() + ")";
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     const std::string partial = path + ".part";

@@ -80,12 +80,17 @@ std::vector<std::string> applyRestore(const RestorePlan& plan, ParameterIo& io,
         }
         io.storeParameters();
     }
+    bool countDirWritten = false;
     for (const auto& [selector, item] : plan.selectorWrites) {
         const int32_t r = writeSelector(selector, item, options);
         if (r != 0)
             failures.push_back(std::string(selectorInfo(selector).cliName) +
                                ": write failed (result " + std::to_string(r) + ")");
+        countDirWritten = countDirWritten || (selector == Selector::countDir && r == 0);
     }
+    // The counting direction is a register of the setup: committed too, so
+    // that a restored setup survives the drive's next start.
+    if (countDirWritten) io.storeParameters();
     return failures;
 }
 

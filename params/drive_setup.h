@@ -28,7 +28,8 @@ DriveSetupRead readDriveSetup(ParameterIo& io, DriveOptions& options,
 
 // Carries out a plan that was not refused: each parameter written and
 // committed in the plan's order, then the selectors as their close handlers
-// write them. Returns one line per write that failed.
+// write them, and one more commit for the counting direction (its selector
+// alone does not commit it). Returns one line per write that failed.
 std::vector<std::string> applyRestore(const RestorePlan& plan, ParameterIo& io,
                                       DriveOptions& options);
 
