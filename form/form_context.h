@@ -39,7 +39,7 @@ struct FormSettings {
     // Where DEFAULT saves its automatic backup; empty: the user's data folder
     // ($XDG_DATA_HOME/selvane-setup/backups, else
     // ~/.local/share/selvane-setup/backups).
-    std::string backupFolder;
+    std::string backupFolder{};
 };
 
 // Lost-drive bookkeeping of the identification and the polling rotation.
