@@ -98,7 +98,8 @@ void measure(uint32_t baud, int profile) {
             return;
         }
         form::ParameterPages& pages = window.parameterPages();
-        figure(drive, "normal page read-back", [&] { pages.readPageParameters(form::page::setup); });
+        figure(drive, "normal page read-back",
+               [&] { pages.readPageParameters(form::page::setup); });
         figure(drive, "advanced page read-back",
                [&] { pages.readPageParameters(form::page::advancedSetup); });
         figure(drive, "extended page read-back",
@@ -112,11 +113,13 @@ void measure(uint32_t baud, int profile) {
                               ("selvane-params-bench-" + std::to_string(getpid()) + ".params"))
                                  .string();
     int status = 0;
-    figure(drive, "params save (whole setup)",
-           [&] { status = runCli(drive.portPath(), baud, {"params", "save", file}); });
+    figure(drive, "params save (whole setup)", [&] {
+        status = runCli(drive.portPath(), baud, {"params", "save", file});
+    });
     if (status == 0)
-        figure(drive, "params load (whole setup)",
-               [&] { runCli(drive.portPath(), baud, {"params", "load", file}); });
+        figure(drive, "params load (whole setup)", [&] {
+            runCli(drive.portPath(), baud, {"params", "load", file});
+        });
     std::filesystem::remove(file);
 }
 

@@ -103,8 +103,11 @@ TEST_F(CliParams, SaveThenLoadIntoAChangedDriveRestoresEverything) {
 
         // Other values: in the registers, and an option bit.
         const std::vector<std::pair<uint16_t, uint16_t>> before = {
-            {l.jogSpeed, 300}, {l.workSpeed, 1000}, {l.kpPosLoop, *drive->holding(l.kpPosLoop)},
-            {l.countDir, 0},   {l.jogStep, *drive->holding(l.jogStep)}};
+            {l.jogSpeed, 300},
+            {l.workSpeed, 1000},
+            {l.kpPosLoop, *drive->holding(l.kpPosLoop)},
+            {l.countDir, 0},
+            {l.jogStep, *drive->holding(l.jogStep)}};
         ASSERT_TRUE(drive->setHolding(l.jogSpeed, 700));
         ASSERT_TRUE(drive->setHolding(l.workSpeed, 900));
         ASSERT_TRUE(drive->setHolding(l.kpPosLoop, 333));

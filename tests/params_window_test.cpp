@@ -40,7 +40,7 @@ constexpr uint16_t kPreset = 18;  // 18..19
 constexpr uint16_t kJogStep = 20;
 constexpr uint16_t kSerialControl = 41;
 constexpr uint16_t kControlWord = 42;
-constexpr uint16_t kTarget = 43;  // 43..44
+constexpr uint16_t kTarget = 43;    // 43..44
 constexpr uint16_t kAlarmWord = 0;  // input
 
 // The control word of the simulated drive at start: bits 2 and 7.
@@ -118,10 +118,13 @@ TEST(ParameterPages, NormalPageReadsInItsOrderAndShowsTheValues) {
     m.port.forget();
     m.f.form.navigation().goToPage(page::setup);
     const std::vector<Request> expected = {
-        read2(kTarget),      read1(kSerialControl), read1(kPulsePerRev), read2(kPreset),
-        read1(kAcceleration), read1(kDeceleration), read1(kCountDir),     read2(kDeltaPos),
-        read2(kDeltaNeg),    read1(kWorkSpeed),     read1(kJogSpeed),     read1(kControlWord),
-        read1(kJogStep),     alarm(),
+        read2(kTarget),       read1(kSerialControl),
+        read1(kPulsePerRev),  read2(kPreset),
+        read1(kAcceleration), read1(kDeceleration),
+        read1(kCountDir),     read2(kDeltaPos),
+        read2(kDeltaNeg),     read1(kWorkSpeed),
+        read1(kJogSpeed),     read1(kControlWord),
+        read1(kJogStep),      alarm(),
     };
     EXPECT_EQ(m.port.sent(), expected);
     ui::MemoryView& v = m.f.view;
@@ -185,8 +188,7 @@ TEST(ParameterPages, AcceptedAndRefusedEntries) {
     // Accepted: written, committed, read back; confirmed on Enter released.
     m.f.view.setText(C::Edit_jogStepLenght, "250");
     ASSERT_TRUE(m.fire(C::Edit_jogStepLenght, UiEvent::EnterKeyUp));
-    EXPECT_EQ(m.port.sent(),
-              join({{write1(kJogStep, 250)}, commit(), {read1(kJogStep)}}));
+    EXPECT_EQ(m.port.sent(), join({{write1(kJogStep, 250)}, commit(), {read1(kJogStep)}}));
     EXPECT_EQ(m.port.holding(kJogStep), 250);
     EXPECT_EQ(m.f.view.text(C::Edit_jogStepLenght), "250");
 
@@ -223,10 +225,10 @@ TEST(ParameterPages, PresetChainReadsTheLimitsAndTheTarget) {
     m.show(page::setup);
     m.f.view.setText(C::Edit_preset, "100");
     ASSERT_TRUE(m.fire(C::Edit_preset, UiEvent::EnterKeyUp));
-    EXPECT_EQ(m.port.sent(), join({{write2(kPreset)},
-                                   commit(),
-                                   {read2(kPreset), read2(kDeltaPos), read2(kDeltaNeg),
-                                    read2(kTarget)}}));
+    EXPECT_EQ(m.port.sent(),
+              join({{write2(kPreset)},
+                    commit(),
+                    {read2(kPreset), read2(kDeltaPos), read2(kDeltaNeg), read2(kTarget)}}));
     EXPECT_EQ(m.f.view.text(C::Edit_preset), "100");
 }
 
