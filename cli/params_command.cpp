@@ -9,6 +9,7 @@
 #include "cli/drive_session.h"
 #include "cli/headless_parameters.h"
 #include "common/strict_int.h"
+#include "drive/status_display.h"
 #include "params/backup.h"
 #include "params/drive_options.h"
 #include "params/drive_parameter_io.h"
@@ -57,6 +58,16 @@ struct Connected {
         return params::readParameter(p, io, cache, session.identity.modelIndex);
     }
 };
+
+// Whether the drive's invalid-parameter mask, as last read, marks the
+// parameter (through the red mark beside its field).
+bool markedInvalid(const DriveSession& s, Param p) {
+    const auto& mark = params::parameterInfo(params::parameterInfo(p).storedAs).mark;
+    if (!mark) return false;
+    for (const auto& [control, mask] : drive::invalidParamMasksFor(s.identity.deviceProfile))
+        if (control == *mark && (s.live.invalidParams() & mask) != 0) return true;
+    return false;
+}
 
 int show(Connected& c, const std::string& pageWord, std::ostream& out, std::ostream& err) {
     DriveSession& s = c.session;
@@ -145,6 +156,11 @@ int setParameter(Connected& c, Param p, const std::string& valueText, std::ostre
         return 1;
     }
     out << info.cliName << ' ' << c.io.text(info.field) << '\n';
+    if (markedInvalid(s, p)) {
+        err << "params: the drive marks " << info.cliName
+            << " invalid: it keeps the value for now but does not store it\n";
+        return 1;
+    }
     return 0;
 }
 
@@ -275,8 +291,15 @@ int load(Connected& c, const CliOptions& o, std::ostream& out, std::ostream& err
         err << "params: the setup could not be read back whole\n";
         return 1;
     }
+    s.live.readAlarmWord();
     int refused = 0;
     for (const params::PlannedWrite& w : plan.parameterWrites) {
+        if (markedInvalid(s, w.param)) {
+            err << "params: " << params::parameterInfo(w.param).cliName
+                << ": the drive marks the value " << w.value << " invalid\n";
+            ++refused;
+            continue;
+        }
         const std::string held = valueWord(after.backup, w.param);
         if (held == std::to_string(w.value)) continue;
         err << "params: " << params::parameterInfo(w.param).cliName << ": the drive holds " << held

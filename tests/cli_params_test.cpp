@@ -170,6 +170,21 @@ TEST_F(CliParams, BadBackupsAreRefusedWithNothingWritten) {
     }
 }
 
+TEST_F(CliParams, LoadNamesTheValuesTheDriveDidNotTake) {
+    startDrive(kLayout1);
+    const auto saved = dir / "setup.params";
+    ASSERT_EQ(runWith({"params", "save", saved.string()}), 0) << err.str();
+    const std::string text = readFile(saved);
+    const auto kp = text.find("kp-position ");
+    ASSERT_NE(kp, std::string::npos);
+    const auto lineEnd = text.find('\n', kp);
+    writeFile(saved, text.substr(0, kp) + "kp-position 0" + text.substr(lineEnd));
+    EXPECT_EQ(runWith({"params", "load", saved.string()}), 1);
+    EXPECT_NE(err.str().find("kp-position: the drive marks the value 0 invalid"), std::string::npos)
+        << err.str();
+    EXPECT_NE(out.str().find("1 not taken by the drive"), std::string::npos) << out.str();
+}
+
 TEST_F(CliParams, DryRunPrintsTheChangesAndWritesNothing) {
     startDrive(kLayout1);
     const auto saved = dir / "setup.params";
@@ -200,6 +215,11 @@ TEST_F(CliParams, SetChecksWritesAndPrintsWhatTheDriveHolds) {
     EXPECT_EQ(runWith({"params", "set", "count-direction", "ccw"}), 0) << err.str();
     EXPECT_EQ(out.str(), "count-direction ccw\n");
     EXPECT_EQ(drive->holding(kLayout1.countDir), 1);
+
+    // Inside the entry rules (0..1000) but below what the drive takes (its
+    // position loop needs a gain): the drive marks it invalid, and so do we.
+    EXPECT_EQ(runWith({"params", "set", "kp-position", "0"}), 1);
+    EXPECT_NE(err.str().find("marks kp-position invalid"), std::string::npos) << err.str();
 
     // Absent from layout 1: not printed by show, refused by set.
     ASSERT_EQ(runWith({"params", "show", "advanced"}), 0) << err.str();
