@@ -11,7 +11,10 @@ struct Range {
     uint16_t last;
 };
 
-constexpr Range kHoldingProfile1[] = {{0, 20}, {41, 44}, {256, 257}};
+// Layout 1 has no registers 16 and 17 (layout 0's current loop): a request
+// that touches them is answered with an exception, as for any other address
+// the layout lacks.
+constexpr Range kHoldingProfile1[] = {{0, 15}, {18, 20}, {41, 44}, {256, 257}};
 constexpr Range kHoldingProfile0[] = {{0, 25}, {41, 44}, {256, 257}};
 constexpr Range kInputProfile1 = {0, 17};
 constexpr Range kInputProfile0 = {0, 15};

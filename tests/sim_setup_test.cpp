@@ -188,5 +188,33 @@ TEST(SimSetup, DefaultsAndRestart) {
     }
 }
 
+// The current-loop registers of layout 0 (16 and 17) do not exist in layout
+// 1: a read or write there is answered with exception 2 (illegal data
+// address); layout 0 answers them.
+TEST(SimSetup, ARegisterTheLayoutLacksIsAnException) {
+    struct Case {
+        int profile;
+        uint16_t idWord;
+        bool exists;
+    };
+    for (const Case c : {Case{1, 0x3032, false}, Case{0, 0x0102, true}}) {
+        SCOPED_TRACE("layout " + std::to_string(c.profile));
+        Drive d(c.profile, c.idWord);
+        const Bytes read = d.send({1, 3, 0, 16, 0, 1});
+        const Bytes write = d.send({1, 6, 0, 17, 0, 5});
+        if (c.exists) {
+            EXPECT_EQ(read[1], 3);
+            EXPECT_EQ(write[1], 6);
+        } else {
+            ASSERT_GE(read.size(), 3U);
+            EXPECT_EQ(read[1], 0x83);
+            EXPECT_EQ(read[2], 2);
+            ASSERT_GE(write.size(), 3U);
+            EXPECT_EQ(write[1], 0x86);
+            EXPECT_EQ(write[2], 2);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace selvane::sim
