@@ -219,6 +219,21 @@ TEST(ParameterPages, AcceptedAndRefusedEntries) {
     EXPECT_EQ(m.port.sent(), join({{write2(kMaxFollErr)}, commit(), {read2(kMaxFollErr)}}));
 }
 
+// A value inside the entry rules that the drive itself rejects: written and
+// committed, and the drive's invalid-parameter mask shows the red mark
+// beside the field.
+TEST(ParameterPages, AValueTheDriveRejectsShowsItsMark) {
+    PagesFixture m;
+    m.connect();
+    m.show(page::advancedSetup);
+    EXPECT_FALSE(m.f.view.visible(C::Circle_DmKp));
+    m.f.view.setText(C::Edit_kpPosLoop, "0");
+    ASSERT_TRUE(m.fire(C::Edit_kpPosLoop, UiEvent::EnterKeyUp));
+    EXPECT_EQ(m.port.writesTo(5), std::vector<uint16_t>{0});
+    EXPECT_TRUE(m.f.view.visible(C::Circle_DmKp));
+    EXPECT_EQ(m.f.view.text(C::Edit_kpPosLoop), "0");
+}
+
 TEST(ParameterPages, PresetChainReadsTheLimitsAndTheTarget) {
     PagesFixture m;
     m.connect();
