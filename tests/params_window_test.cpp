@@ -17,6 +17,7 @@
 #include "form_fixture.h"
 #include "model_port.h"
 #include "params/backup.h"
+#include "sim/simulated_drive.h"
 
 namespace selvane::form {
 namespace {
@@ -396,6 +397,40 @@ TEST(ParameterPages, WithoutAKnownModelEveryEntryIsRefused) {
                              [](const Request& r) { return r.function == 6 || r.function == 16; }));
     EXPECT_NE(m.f.view.text(C::Edit_jogStepLenght), "250");
     EXPECT_EQ(m.f.view.fill(C::Text_infoShort), ui::colour::red);
+}
+
+// On the real line (the simulated drive on a pseudo-terminal, answering at
+// its line speed): a drive that stops answering leaves the page's fields as
+// they were and shows "Connection ERROR"; once it answers again the page reads
+// back whole and the model line returns.
+TEST(ParameterPagesOnTheLine, ASilentDriveShowsConnectionErrorAndLosesNothing) {
+    FormFixture f;
+    sim::SimOptions options;
+    options.lineDelay = true;
+    sim::SimulatedDrive& drive = f.startDrive(options);
+    ASSERT_TRUE(drive.setHolding(kJogStep, 77));
+    f.form.FormCreate(1033);
+    f.form.connectionSearch().Button_enterCOMClick();
+    ASSERT_EQ(f.form.navigation().currentPage(), page::main);
+    f.form.navigation().goToPage(page::setup);
+    ASSERT_EQ(f.view.text(C::Edit_jogStepLenght), "77");
+    const std::string modelLine = f.view.text(C::Text_infoShort);
+
+    drive.setFaults(sim::faultBit(sim::Fault::Silent));
+    f.view.setText(C::Edit_jogSpeed, "typed");
+    EXPECT_NE(f.form.parameterPages().readPageParameters(page::setup), 0);
+    EXPECT_EQ(f.view.text(C::Text_infoShort), "Connection ERROR");
+    EXPECT_EQ(f.view.fill(C::Text_infoShort), ui::colour::red);
+    EXPECT_EQ(f.view.text(C::Edit_jogSpeed), "typed");
+    EXPECT_EQ(f.view.text(C::Edit_jogStepLenght), "77");
+
+    drive.setFaults(0);
+    ASSERT_TRUE(drive.setHolding(kJogStep, 78));
+    EXPECT_EQ(f.form.parameterPages().readPageParameters(page::setup), 0);
+    EXPECT_EQ(f.view.text(C::Text_infoShort), modelLine);
+    EXPECT_NE(f.view.fill(C::Text_infoShort), ui::colour::red);
+    EXPECT_EQ(f.view.text(C::Edit_jogStepLenght), "78");
+    EXPECT_NE(f.view.text(C::Edit_jogSpeed), "typed");
 }
 
 }  // namespace
