@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -200,6 +201,29 @@ void TForm1::wireEvents() {
                                            ui::controlInfo(b.control).name);
                 }
                 break;
+            case form::UiEvent::EnterKeyDown:
+                hooks_[index(b.control)].enterKeyDown = b.handler;
+                hookPointer(b.control);
+                break;
+            case form::UiEvent::EnterKeyUp:
+                hooks_[index(b.control)].enterKeyUp = b.handler;
+                hookPointer(b.control);
+                break;
+            case form::UiEvent::Exit:
+                hooks_[index(b.control)].exit = b.handler;
+                hookPointer(b.control);
+                break;
+            case form::UiEvent::ClosePopup:
+                if (auto* box = qobject_cast<SelectorBox*>(w)) {
+                    // After the box took the chosen item.
+                    connect(
+                        box, &SelectorBox::popupClosed, this, [this, h = b.handler] { run(h); },
+                        Qt::QueuedConnection);
+                } else {
+                    throw std::logic_error(std::string("no list to close on ") +
+                                           ui::controlInfo(b.control).name);
+                }
+                break;
         }
     }
     for (const form::TimerBinding& t : form_->bindings().timers())
@@ -248,6 +272,20 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         // is released.
         case QEvent::MouseButtonRelease:
             if (leftButton()) handler = &hooks.mouseUp;
+            break;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                !key->isAutoRepeat())
+                handler =
+                    event->type() == QEvent::KeyPress ? &hooks.enterKeyDown : &hooks.enterKeyUp;
+            break;
+        }
+        // Leaving the field; not the window losing the focus.
+        case QEvent::FocusOut:
+            if (static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason)
+                handler = &hooks.exit;
             break;
         default: break;
     }

@@ -50,6 +50,10 @@ private:
         form::Handler mouseMove;
         form::Handler mouseDown;
         form::Handler mouseUp;
+        // Edit fields: the Enter key going down and up, the focus leaving.
+        form::Handler enterKeyDown;
+        form::Handler enterKeyUp;
+        form::Handler exit;
     };
 
     static std::size_t index(ui::Control c) { return static_cast<std::size_t>(c); }

@@ -1,5 +1,6 @@
 #include "app/widget_view.h"
 
+#include <QColor>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -190,7 +191,14 @@ uint32_t WidgetView::fill(Control c) const { return kept_[index(c)].fill; }
 
 void WidgetView::setFill(Control c, uint32_t argb) {
     kept_[index(c)].fill = argb;
-    if (auto* circle = qobject_cast<CircleWidget*>(widget(c))) circle->setFill(argb);
+    if (auto* circle = qobject_cast<CircleWidget*>(widget(c))) {
+        circle->setFill(argb);
+    } else if (auto* label = qobject_cast<QLabel*>(widget(c))) {
+        // A text's fill is the colour of its letters.
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, QColor::fromRgba(argb));
+        label->setPalette(palette);
+    }
 }
 
 int WidgetView::itemIndex(Control c) const {

@@ -266,6 +266,11 @@ void GlyphButton::paintEvent(QPaintEvent* event) {
 
 SelectorBox::SelectorBox(QWidget* parent) : QComboBox(parent) {}
 
+void SelectorBox::hidePopup() {
+    QComboBox::hidePopup();
+    emit popupClosed();
+}
+
 void SelectorBox::paintEvent(QPaintEvent* event) {
     QComboBox::paintEvent(event);
     QPainter p(this);

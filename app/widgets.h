@@ -56,6 +56,11 @@ class SelectorBox : public QComboBox {
     Q_OBJECT
 public:
     explicit SelectorBox(QWidget* parent);
+    void hidePopup() override;
+
+signals:
+    // The drop-down list closed, with or without a change of item.
+    void popupClosed();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -9,6 +9,7 @@
 #include "cli/drive_commands.h"
 #include "cli/drive_session.h"
 #include "cli/firmware_command.h"
+#include "cli/params_command.h"
 #include "cli/schedule_command.h"
 #include "common/strict_int.h"
 #include "drive/identification.h"
@@ -171,6 +172,21 @@ std::string usage() {
            "  schedule save FILE --step TARGET:SECONDS... [--loop]\n"
            "                               write a schedule file of one to six steps (needs\n"
            "                               no --port)\n"
+           "  params show [normal|advanced|extended|all]\n"
+           "                               print NAME VALUE for each parameter and option of\n"
+           "                               the page (all: every page and the target)\n"
+           "  params set NAME VALUE        check the value with the entry rules of the\n"
+           "                               drive's model, write, commit, read back and print\n"
+           "                               NAME VALUE as the drive holds it\n"
+           "  params save FILE             write the drive's identity and whole setup to a\n"
+           "                               backup file\n"
+           "  params load FILE [--dry-run] [--force]\n"
+           "                               check a backup against the connected drive, write\n"
+           "                               and commit it, read everything back and report\n"
+           "                               each value the drive did not take; --dry-run\n"
+           "                               prints what would change and writes nothing;\n"
+           "                               --force accepts another software version or\n"
+           "                               gear ratio, never another model or layout\n"
            "PORT is a device name (ttyUSB0) or a path; values are 0..65535, and the\n"
            "registers of one command end at 65535. Options take their value as the next\n"
            "argument or after '=' (--node=3). Defaults: 9600 baud, even parity, node 1.\n"
@@ -185,6 +201,15 @@ std::string usage() {
            "to have command authority on a drive with a fieldbus. Ctrl-C during move or\n"
            "jog stops the axis before the program ends (exit status 130); Ctrl-C ends\n"
            "watch without commanding anything.\n"
+           "params names: target, pulses-per-rev, preset, jog-step, limit-pos, limit-neg,\n"
+           "delta-pos, delta-neg, work-speed, jog-speed, acceleration, deceleration,\n"
+           "max-following-error, position-window-time, position-window, kp-position,\n"
+           "ki-position, start-torque-time, start-torque, max-current, kp-current,\n"
+           "ki-current; options count-direction (cw/ccw), incremental-jog, watchdog,\n"
+           "out1, out2, out3 (on/off), auto-brake (enabled/disabled), axis-torque\n"
+           "(released/active). A value outside the accepted range exits 1 with the range\n"
+           "and writes nothing; so does a backup of another model or layout, or a file\n"
+           "that is not a complete backup.\n"
            "An upload shows a progress bar on a terminal, else one line per percentage;\n"
            "Ctrl-C stops it after the current record (exit status 130).\n"
            "A schedule file that cannot be read or is malformed ends schedule check and\n"
@@ -316,6 +341,17 @@ Parsed parseArguments(const std::vector<std::string>& argv, CliOptions& o, std::
     if (o.command == "schedule")
         return parseSchedule({argv.begin() + static_cast<std::ptrdiff_t>(i), argv.end()}, o,
                              langGiven, repeatGiven, error);
+    if (o.command == "params") {
+        if (!parseParamsArguments({argv.begin() + static_cast<std::ptrdiff_t>(i), argv.end()}, o,
+                                  error))
+            return Parsed::Error;
+        if (langGiven) return fail("--lang applies to identify and status only");
+        if (repeatGiven) return fail("--repeat applies to the register commands only");
+        if (o.boot || o.bootCodeOption)
+            return fail("--boot and --boot-code apply to firmware upload only");
+        if (o.port.empty()) return fail("--port is required");
+        return Parsed::Run;
+    }
     const CommandSpec* command = findCommand(o.command);
     if (command == nullptr) return fail("unknown command " + o.command);
 
@@ -401,6 +437,7 @@ int run(const CliOptions& o, std::ostream& out, std::ostream& err,
         return 1;
     }
     if (o.command == "identify") return identify(link, o, out, err);
+    if (o.command == "params") return runParamsCommand(link, o, out, err);
     if (isDriveCommand(o.command)) return runDriveCommand(link, o, out, err, interrupted);
     std::vector<double> times;
     int ok = 0;

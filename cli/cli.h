@@ -38,6 +38,12 @@ struct CliOptions {
     // before parseArguments, which resolves the code in force.
     std::optional<std::string> bootCodeFromEnv;
     firmware::BootCode bootCode;
+    // params show|set|save|load and their words: the page; NAME VALUE; FILE.
+    std::string paramsAction;
+    std::vector<std::string> paramsArgs;
+    bool dryRun = false;  // params load: print what would change, write nothing
+    bool force = false;   // params load: accept another software version or gear
+
     // Standard output is a terminal: the upload draws a bar instead of
     // printing percentages.
     bool terminal = false;

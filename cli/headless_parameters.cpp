@@ -2,23 +2,6 @@
 
 namespace selvane::cli {
 
-int32_t HeadlessParameters::readRegister(drive::Reg reg, int32_t& value) {
-    return session_.link.read(reg, value);
-}
-
-int32_t HeadlessParameters::writeRegister(drive::Reg reg, int32_t value) {
-    return session_.link.write(reg, value);
-}
-
-void HeadlessParameters::storeParameters() {
-    drive::MotionCommands& c = session_.commands;
-    c.flags.storeParams = true;
-    c.write();
-    c.flags.storeParams = false;
-    c.write();
-    session_.live.readAlarmWord();
-}
-
 std::string HeadlessParameters::text(ui::Control c) {
     const auto it = fields_.find(c);
     return it == fields_.end() ? std::string() : it->second;

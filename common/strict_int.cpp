@@ -25,6 +25,9 @@ std::optional<int32_t> tryParseInt(std::string_view text) {
 ConversionError::ConversionError(const std::string& text)
     : std::runtime_error("'" + text + "' is not a valid integer value") {}
 
+ConversionError::ConversionError(const std::string& text, const std::string& field)
+    : std::runtime_error(field + ": '" + text + "' is not a valid integer value") {}
+
 int32_t parseInt(std::string_view text) {
     if (auto v = tryParseInt(text)) return *v;
     throw ConversionError(std::string(text));

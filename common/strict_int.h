@@ -17,6 +17,9 @@ std::optional<int32_t> tryParseInt(std::string_view text);
 class ConversionError : public std::runtime_error {
 public:
     explicit ConversionError(const std::string& text);
+    // The same message after the name of the field that held the text:
+    // "Preset value: 'abc' is not a valid integer value".
+    ConversionError(const std::string& text, const std::string& field);
 };
 
 // As tryParseInt, but throws ConversionError.

@@ -13,7 +13,11 @@ namespace selvane::form {
 
 // MouseDown and MouseUp are the left button going down and coming up over a
 // control (the release reaches the control that got the press, wherever the
-// pointer is then); Switch is the user flipping a switch.
+// pointer is then); Switch is the user flipping a switch. EnterKeyDown and
+// EnterKeyUp are the Enter key (either Enter key, whatever the shift state)
+// going down and coming up in an edit field; Exit is a field losing the
+// focus; ClosePopup is a selector's drop-down list closing, with or without a
+// change of item.
 enum class UiEvent : unsigned char {
     Click,
     MouseEnter,
@@ -21,7 +25,11 @@ enum class UiEvent : unsigned char {
     MouseMove,
     MouseDown,
     MouseUp,
-    Switch
+    Switch,
+    EnterKeyDown,
+    EnterKeyUp,
+    Exit,
+    ClosePopup
 };
 
 using Handler = std::function<void()>;

@@ -36,6 +36,10 @@ struct FormSettings {
     // full bar, the result before the connection page); empty: on the clock,
     // with the window kept drawn. Tests note the pauses instead of waiting.
     std::function<void(uint32_t ms)> firmwarePause{};
+    // Where DEFAULT saves its automatic backup; empty: the user's data folder
+    // ($XDG_DATA_HOME/selvane-setup/backups, else
+    // ~/.local/share/selvane-setup/backups).
+    std::string backupFolder{};
 };
 
 // Lost-drive bookkeeping of the identification and the polling rotation.

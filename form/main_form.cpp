@@ -21,6 +21,7 @@ MainForm::MainForm(ui::View& view, drive::DriveLink& link, FormSettings settings
       hints_(ctx_),
       polling_(ctx_, connection_, identification_, status_),
       motion_(ctx_, polling_),
+      parameters_(ctx_, polling_, authority_, languages_),
       firmware_(ctx_, connection_, navigation_),
       schedule_(ctx_, layout_, polling_, motion_, authority_) {
     // A wait for the link on this thread processes the interface's events,
@@ -34,9 +35,21 @@ MainForm::MainForm(ui::View& view, drive::DriveLink& link, FormSettings settings
         buildInfoText(ctx_);
     });
 
-    // Who commands the axis is read again after every reconnect, so that a
-    // fieldbus drive's motion buttons follow its register from the start.
-    identification_.onReconnected([this] { authority_.readSerialControl(); });
+    // The main page shows the drive's target; the parameter pages read their
+    // parameters and selectors each time they are shown.
+    navigation_.onPageLoad(page::main,
+                           [this] { parameters_.readParameter(params::Param::target); });
+    for (int p : {page::setup, page::advancedSetup, page::extendedSetup})
+        navigation_.onPageLoad(p, [this, p] { parameters_.readPageParameters(p); });
+
+    // After every reconnect the page shown is read back (on the connection
+    // and main pages the values of the target window), with who commands the
+    // axis, so that a fieldbus drive's motion buttons follow its register.
+    identification_.onReconnected(
+        [this] { parameters_.readPageParameters(navigation_.currentPage()); });
+
+    // START confirms the target field first and moves to what the drive holds.
+    motion_.setTargetEntry([this] { return parameters_.enterTarget(); });
 
     languages_.bind(bindings_);
     connection_.bind(bindings_);
@@ -49,6 +62,7 @@ MainForm::MainForm(ui::View& view, drive::DriveLink& link, FormSettings settings
     motion_.bind(bindings_);
     authority_.bind(bindings_);
     schedule_.bind(bindings_);
+    parameters_.bind(bindings_);
 }
 
 MainForm::~MainForm() {

@@ -26,6 +26,7 @@
 #include "form/languages.h"
 #include "form/motion_buttons.h"
 #include "form/navigation.h"
+#include "form/parameter_pages.h"
 #include "form/polling.h"
 #include "form/schedule_page.h"
 #include "form/status_display.h"
@@ -77,6 +78,7 @@ public:
     MotionButtons& motionButtons() { return motion_; }
     CommandAuthority& commandAuthority() { return authority_; }
     SchedulePage& schedulePage() { return schedule_; }
+    ParameterPages& parameterPages() { return parameters_; }
 
     const drive::DeviceIdentity& identity() const { return ctx_.identity; }
     int32_t italianLanguage() const { return ctx_.italianLanguage; }
@@ -108,6 +110,7 @@ private:
     Hints hints_;
     Polling polling_;
     MotionButtons motion_;
+    ParameterPages parameters_;
     FirmwarePage firmware_;
     SchedulePage schedule_;
     Bindings bindings_;

@@ -41,9 +41,9 @@ public:
     // The target entry START runs first: it confirms the target field and
     // gives the target the drive holds afterwards, or nothing when the entry
     // ended there (START then sends nothing). It may throw the conversion
-    // error of a field that is not an integer. The one in place reads the
-    // field strictly and takes the drive's own target register; the
-    // parameter entry replaces it.
+    // error of a field that is not an integer. MainForm sets the parameter
+    // pages' target entry; without one, START reads the field strictly and
+    // takes the drive's own target register.
     using TargetEntry = std::function<std::optional<int32_t>()>;
     void setTargetEntry(TargetEntry entry) { targetEntry_ = std::move(entry); }
 

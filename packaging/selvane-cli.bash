@@ -23,6 +23,7 @@ _selvane_cli_commands=(
     "watch"
     "firmware check upload"
     "schedule check run save"
+    "params show set save load"
 )
 
 _selvane_cli_options=(
@@ -38,6 +39,8 @@ _selvane_cli_options=(
     "--boot-code=@code"
     "--loop"
     "--step=@step"
+    "--dry-run"
+    "--force"
     "--help"
 )
 
@@ -128,6 +131,18 @@ _selvane_cli() {
                 run) mapfile -t COMPREPLY < <(compgen -W "--loop" -- "$cur") ;;
                 save) mapfile -t COMPREPLY < <(compgen -W "--step --loop" -- "$cur") ;;
             esac
+        fi
+    fi
+    # params show PAGE | save FILE | load FILE [--dry-run] [--force]
+    if [[ $command == params ]]; then
+        if [[ ${COMP_WORDS[i + 1]} == show ]] && ((COMP_CWORD == i + 2)); then
+            mapfile -t COMPREPLY < <(compgen -W "normal advanced extended all" -- "$cur")
+        elif [[ ${COMP_WORDS[i + 1]} == load && $cur == -* ]]; then
+            mapfile -t COMPREPLY < <(compgen -W "--dry-run --force" -- "$cur")
+        elif [[ ${COMP_WORDS[i + 1]} == save || ${COMP_WORDS[i + 1]} == load ]] &&
+            ((COMP_CWORD == i + 2)); then
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -f -- "$cur")
         fi
     fi
 }

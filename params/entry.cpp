@@ -41,7 +41,7 @@ bool testAndWrite(Param p, ParameterIo& io, const ParameterCache& cache, const E
     if (!value) {
         out.status = EntryStatus::conversionError;
         out.message = ConversionError(text).what();
-        io.showConversionError(out.message);
+        io.showConversionError(info.field, out.message);
         return false;
     }
     out.value = *value;

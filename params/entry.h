@@ -41,9 +41,10 @@ public:
     virtual std::string text(ui::Control c) = 0;
     virtual void setText(ui::Control c, const std::string& text) = 0;
     virtual void setVisible(ui::Control c, bool shown) = 0;
-    // The standard error display, for a text that is not an integer
-    // ("'%s' is not a valid integer value").
-    virtual void showConversionError(const std::string& message) = 0;
+    // The standard error display, for the text of a field that is not an
+    // integer ("'%s' is not a valid integer value"). It may throw: the
+    // confirmation then ends there.
+    virtual void showConversionError(ui::Control field, const std::string& message) = 0;
 };
 
 // Reads a parameter from the drive into the cache and its field; the limit

@@ -11,7 +11,10 @@ struct Range {
     uint16_t last;
 };
 
-constexpr Range kHoldingProfile1[] = {{0, 20}, {41, 44}, {256, 257}};
+// Layout 1 has no registers 16 and 17 (layout 0's current loop): a request
+// that touches them is answered with an exception, as for any other address
+// the layout lacks.
+constexpr Range kHoldingProfile1[] = {{0, 15}, {18, 20}, {41, 44}, {256, 257}};
 constexpr Range kHoldingProfile0[] = {{0, 25}, {41, 44}, {256, 257}};
 constexpr Range kInputProfile1 = {0, 17};
 constexpr Range kInputProfile0 = {0, 15};
@@ -61,6 +64,7 @@ constexpr FactoryValue kFactoryValues[] = {
     // As the drive starts: not stopping (bit 2), no emergency (bit 7).
     {"controlWord", H, 42, 1, 42, 1, 0x0084},
     {"target", H, 43, 2, 43, 2, 0},
+    {"gearRatio", H, kAbsent, 0, 24, 1, 0},
     {"alarmWord", I, 0, 1, 0, 1, 0},
     {"statusWord", I, 1, 1, 1, 1, 0},
     {"position", I, 2, 2, 2, 2, 0},
@@ -69,21 +73,13 @@ constexpr FactoryValue kFactoryValues[] = {
     {"temperature", I, 7, 1, kAbsent, 0, 0x1E23},
     {"temperature", I, kAbsent, 0, 8, 1, 32},
     {"current", I, 11, 1, 7, 1, 150},
+    {"invalidParamMask", I, 8, 2, 9, 2, 0},
 };
 
-struct Place {
-    uint16_t reg;
-    int width;
-};
-
-// Where a named register lives in the layout.
-Place placeOf(std::string_view name, RegisterKind kind, int profile) {
-    for (const FactoryValue& f : kFactoryValues) {
-        const int address = profile == 0 ? f.addressProfile0 : f.addressProfile1;
-        if (f.kind != kind || name != f.name || address == kAbsent) continue;
-        return {static_cast<uint16_t>(address), profile == 0 ? f.widthProfile0 : f.widthProfile1};
-    }
-    return {0, 0};  // not reached: callers name registers of both layouts
+// Where a named register lives in the layout; callers name registers of
+// both layouts.
+RegisterPlace placeOf(std::string_view name, RegisterKind kind, int profile) {
+    return registerPlace(name, kind, profile).value_or(RegisterPlace{0, 0});
 }
 
 // The control-word bits of the motion buttons: jog + / -, stop, alarm reset,
@@ -94,6 +90,36 @@ constexpr uint16_t kMotionBits = 0x0001 | 0x0002 | 0x0004 | 0x0008 | 0x0040 | 0x
 constexpr uint16_t kSerialAuthority = 0x0002;
 
 }  // namespace
+
+std::optional<RegisterPlace> registerPlace(std::string_view name, RegisterKind kind, int profile) {
+    for (const FactoryValue& f : kFactoryValues) {
+        const int address = profile == 0 ? f.addressProfile0 : f.addressProfile1;
+        if (f.kind != kind || name != f.name || address == kAbsent) continue;
+        return RegisterPlace{static_cast<uint16_t>(address),
+                             profile == 0 ? f.widthProfile0 : f.widthProfile1};
+    }
+    return std::nullopt;
+}
+
+int32_t namedValue(const RegisterFile& registers, std::string_view name, RegisterKind kind) {
+    const auto p = registerPlace(name, kind, registers.profile());
+    if (!p) return 0;
+    const uint16_t first = registers.get(kind, p->reg).value_or(0);
+    if (p->width != 2) return first;
+    const uint16_t second = registers.get(kind, static_cast<uint16_t>(p->reg + 1)).value_or(0);
+    return static_cast<int32_t>((uint32_t{first} << 16) | second);
+}
+
+bool setNamedValue(RegisterFile& registers, std::string_view name, RegisterKind kind,
+                   int32_t value) {
+    const auto p = registerPlace(name, kind, registers.profile());
+    if (!p) return false;
+    const auto bits = static_cast<uint32_t>(value);
+    if (p->width != 2) return registers.set(kind, p->reg, static_cast<uint16_t>(bits & 0xFFFF));
+    return registers.set(kind, p->reg, static_cast<uint16_t>(bits >> 16)) &&
+           registers.set(kind, static_cast<uint16_t>(p->reg + 1),
+                         static_cast<uint16_t>(bits & 0xFFFF));
+}
 
 RegisterFile::RegisterFile(int profile) : profile_(profile == 0 ? 0 : 1) {
     const std::span<const Range> holdingRanges = profile_ == 0
@@ -148,7 +174,8 @@ bool RegisterFile::set(RegisterKind kind, uint16_t reg, uint16_t value) {
     return true;
 }
 
-DriveModel::DriveModel(const SimOptions& options) : registers_(options.profile), axisWord_(0x0084) {
+DriveModel::DriveModel(const SimOptions& options)
+    : registers_(options.profile), judge_(registers_), axisWord_(0x0084) {
     registers_.set(RegisterKind::Input, registers_.idWordRegister(),
                    options.idWord.value_or(defaultIdWord(registers_.profile())));
     registers_.set(RegisterKind::Input, registers_.swVersionRegister(), options.swVersion);
@@ -161,14 +188,8 @@ DriveModel::DriveModel(const SimOptions& options) : registers_(options.profile),
 }
 
 AxisSettings DriveModel::settings() const {
-    const int profile = registers_.profile();
-    const auto value = [&](std::string_view name) -> int32_t {
-        const Place p = placeOf(name, RegisterKind::Holding, profile);
-        const uint16_t first = registers_.get(RegisterKind::Holding, p.reg).value_or(0);
-        if (p.width != 2) return first;
-        const uint16_t second =
-            registers_.get(RegisterKind::Holding, static_cast<uint16_t>(p.reg + 1)).value_or(0);
-        return static_cast<int32_t>((uint32_t{first} << 16) | second);
+    const auto value = [&](std::string_view name) {
+        return namedValue(registers_, name, RegisterKind::Holding);
     };
     AxisSettings s;
     s.target = value("target");
@@ -189,14 +210,15 @@ bool DriveModel::serialHasAuthority() const {
         registers_.get(RegisterKind::Input, registers_.idWordRegister()).value_or(0);
     const int interfaceCode = (idWord >> 8) & 0xF;
     if (interfaceCode == 0) return true;  // the serial line is the drive's only link
-    const Place control = placeOf("serialControl", RegisterKind::Holding, registers_.profile());
+    const RegisterPlace control =
+        placeOf("serialControl", RegisterKind::Holding, registers_.profile());
     return (registers_.get(RegisterKind::Holding, control.reg).value_or(0) & kSerialAuthority) != 0;
 }
 
 std::vector<DriveModel::Output> DriveModel::outputs() const {
     const int profile = registers_.profile();
     const auto out = [&](std::string_view name, uint32_t value) {
-        const Place p = placeOf(name, RegisterKind::Input, profile);
+        const RegisterPlace p = placeOf(name, RegisterKind::Input, profile);
         return Output{p.reg, p.width, value};
     };
     const auto u16 = [](auto v) { return uint32_t{static_cast<uint16_t>(v)}; };
@@ -206,9 +228,15 @@ std::vector<DriveModel::Output> DriveModel::outputs() const {
         profile == 0 ? u16(int16_t{axis_.motorTemperature()})
                      : (uint32_t{static_cast<uint8_t>(axis_.motorTemperature())} << 8) |
                            static_cast<uint8_t>(axis_.electronicsTemperature());
+    // Rejected setup values are reported beside the axis's alarms (bit 0)
+    // with their mask; they stop nothing, so the axis's "alarm occurred"
+    // status bit is not raised by them.
+    const uint16_t alarms =
+        static_cast<uint16_t>(axis_.alarmWord() | (judge_.anyRejected() ? 1U : 0U));
     return {
-        out("alarmWord", axis_.alarmWord()),
+        out("alarmWord", alarms),
         out("statusWord", axis_.statusWord(settings())),
+        out("invalidParamMask", judge_.invalidMask()),
         out("position", static_cast<uint32_t>(axis_.position())),
         out("speed", u16(axis_.speed())),
         out("current", u16(axis_.current())),
@@ -232,13 +260,23 @@ void DriveModel::publish(bool everything) {
 }
 
 void DriveModel::onHoldingWritten(uint16_t reg) {
-    const Place control = placeOf("controlWord", RegisterKind::Holding, registers_.profile());
+    const RegisterPlace control =
+        placeOf("controlWord", RegisterKind::Holding, registers_.profile());
     if (reg != control.reg) return;
-    uint16_t word = registers_.get(RegisterKind::Holding, reg).value_or(0);
+    const uint16_t written = registers_.get(RegisterKind::Holding, reg).value_or(0);
+    uint16_t word = written;
     if (!serialHasAuthority())
         word = static_cast<uint16_t>((axisWord_ & kMotionBits) | (word & ~kMotionBits));
     axisWord_ = word;
     axis_.controlWordWritten(word, settings());
+    // Storing and restoring the setup are not motion: they need no authority.
+    // A new judgement is reported at once, before the next request.
+    if (judge_.controlWordWritten(written, registers_)) publish(false);
+}
+
+void DriveModel::restart() {
+    judge_.restart(registers_);
+    publish(false);
 }
 
 void DriveModel::tick(uint32_t elapsedMs) {

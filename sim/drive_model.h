@@ -2,10 +2,12 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "sim/axis.h"
 #include "sim/options.h"
+#include "sim/setup_judge.h"
 
 namespace selvane::sim {
 
@@ -57,6 +59,23 @@ private:
     std::map<uint16_t, uint16_t> input_;
 };
 
+// Where a named register of the drive (its own names: "pulsePerRev",
+// "controlWord", "invalidParamMask" ...) lives in a layout: its address and
+// its width in registers (2 for a 32-bit value, high word first). Nothing
+// where the layout lacks it.
+struct RegisterPlace {
+    uint16_t reg;
+    int width;
+};
+std::optional<RegisterPlace> registerPlace(std::string_view name, RegisterKind kind, int profile);
+
+// A named value as the register file holds it: one register unsigned, a pair
+// signed 32-bit. 0 where the layout lacks it.
+int32_t namedValue(const RegisterFile& registers, std::string_view name, RegisterKind kind);
+// Stores a named value (a pair as its two halves); false where the layout lacks it.
+bool setNamedValue(RegisterFile& registers, std::string_view name, RegisterKind kind,
+                   int32_t value);
+
 // The drive behind the registers: an axis driven by the control word and by
 // the settings the register file holds at the layout's addresses, its
 // readings put back into the input registers. The Modbus side reads and
@@ -73,6 +92,12 @@ private:
 // (jog + / -, stop, alarm reset, start, emergency) only while bit 1 of the
 // serial-control register (41) gives the serial link command authority;
 // without it the word is stored but those bits are not acted on.
+//
+// The drive judges its own setup (sim/setup_judge.h): written setup values
+// are held in RAM until a store pulse commits them, rejected ones raise alarm
+// bit 0 and their bits of the invalid-parameter mask (the axis keeps working
+// with what RAM holds, and its "alarm occurred" status bit stays its own),
+// and a load-defaults pulse brings the drive's own factory setup back.
 class DriveModel {
 public:
     // The layout, identification word, software version, gear ratio and the
@@ -82,6 +107,7 @@ public:
     RegisterFile& registers() { return registers_; }
     const RegisterFile& registers() const { return registers_; }
     const Axis& axis() const { return axis_; }
+    const SetupJudge& judge() const { return judge_; }
 
     // Called once per register after a write request has stored all of its
     // registers, so a 32-bit pair is complete when either half is reported.
@@ -89,6 +115,10 @@ public:
     // Advances the drive by elapsed milliseconds (0 only brings the input
     // registers up to date).
     void tick(uint32_t elapsedMs);
+    // The drive restarts (after a firmware upload): its setup comes back from
+    // the non-volatile store, values written since the last store pulse are
+    // lost.
+    void restart();
 
 private:
     // One reading of the axis and where it goes: one input register, or a
@@ -106,6 +136,7 @@ private:
 
     RegisterFile registers_;
     Axis axis_;
+    SetupJudge judge_;
     // The control word as the axis last acted on it (motion bits written
     // without authority are not part of it).
     uint16_t axisWord_;

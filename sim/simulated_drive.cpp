@@ -255,6 +255,11 @@ bool SimulatedDrive::setHolding(uint16_t reg, uint16_t value) {
     return model_.registers().set(RegisterKind::Holding, reg, value);
 }
 
+std::optional<uint16_t> SimulatedDrive::storedHolding(uint16_t reg) const {
+    const std::lock_guard lock(modelMutex_);
+    return model_.judge().stored(reg);
+}
+
 std::optional<uint16_t> SimulatedDrive::input(uint16_t reg) const {
     const std::lock_guard lock(modelMutex_);
     return model_.registers().get(RegisterKind::Input, reg);

@@ -88,6 +88,9 @@ public:
     bool setHolding(uint16_t reg, uint16_t value);
     std::optional<uint16_t> input(uint16_t reg) const;
     bool setInput(uint16_t reg, uint16_t value);
+    // What the drive's non-volatile store keeps of a setup register (written
+    // values reach it with a store pulse); nothing for any other register.
+    std::optional<uint16_t> storedHolding(uint16_t reg) const;
 
     // Requests answered (counted just before the last reply byte is written).
     int requestsAnswered() const { return answered_.load(); }

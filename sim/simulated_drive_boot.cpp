@@ -53,9 +53,11 @@ void SimulatedDrive::leaveBootLoader() {
         RegisterFile& r = model_.registers();
         if (const auto version = boot_->newVersion())
             r.set(RegisterKind::Input, r.swVersionRegister(), *version);
-        // The new firmware starts with the boot request's registers cleared.
+        // The new firmware starts with the boot request's registers cleared,
+        // and the setup its store kept.
         r.set(RegisterKind::Holding, 256, 0);
         r.set(RegisterKind::Holding, 257, 0);
+        model_.restart();
     }
     boot_.reset();
     rx_.clear();

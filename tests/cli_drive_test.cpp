@@ -66,14 +66,17 @@ std::vector<std::string> lines(const std::string& text) {
 
 class CliDrive : public ::testing::Test {
 protected:
-    // A drive that moves briskly: 20000 pulse/s reached in a fifth of a second.
+    // A drive that moves briskly: 4000 pulse/s reached in a tenth of a second,
+    // within what its motor does (3000 rpm through a 48:1 gearbox at 4096
+    // pulses per revolution: 4266 pulse/s), so that the drive takes the
+    // setup when a command commits it.
     void startDrive(sim::SimOptions o = {}, sim::DriveTime time = sim::DriveTime::Real) {
         drive = std::make_unique<sim::SimulatedDrive>(std::move(o), time);
         std::string error;
         ASSERT_TRUE(drive->start(&error)) << error;
         for (const auto& [reg, value] : {std::pair<uint16_t, uint16_t>{kAcceleration, 50000},
                                          {kDeceleration, 50000},
-                                         {kWorkSpeed, 20000},
+                                         {kWorkSpeed, 4000},
                                          {kJogSpeed, 2000}})
             ASSERT_TRUE(drive->setHolding(reg, value));
     }

@@ -233,13 +233,19 @@ TEST(Polling, ALostDriveGreysOnceThenOnlyReconnectsUntilItAnswers) {
 
     m.port.silent = false;
     m.port.setInput(kLayout1.status, 0x0001);  // in position, standing
-    // The reconnect tick identifies (and reads who commands the axis) only.
-    EXPECT_EQ(m.tickRequests(), (std::vector<Request>{in1(kLayout1.idWord), in1(kLayout1.swVersion),
-                                                      Request{3, kSerialControl, 1}}));
+    // The reconnect tick identifies, then reads the main page back: the
+    // target, who commands the axis, the values of the target window (pulses
+    // per revolution, preset, both delta spaces) and the alarm word, which
+    // repaints the indicators.
+    EXPECT_EQ(
+        m.tickRequests(),
+        (std::vector<Request>{in1(kLayout1.idWord), in1(kLayout1.swVersion), Request{3, kTarget, 2},
+                              Request{3, kSerialControl, 1}, Request{3, 0, 1}, Request{3, 18, 2},
+                              Request{3, 9, 2}, Request{3, 11, 2}, in1(kLayout1.alarm)}));
     EXPECT_FALSE(m.f.form.poll().commLost);
     EXPECT_EQ(m.f.view.timerInterval(TimerId::Timer1), 50);
-    EXPECT_EQ(m.f.view.fill(C::Circle2), grey);  // not repainted yet
-    // The next tick reads no extra value, then repaints.
+    EXPECT_EQ(m.f.view.fill(C::Circle2), green);
+    // The next tick reads no extra value.
     EXPECT_EQ(m.tickRequests(), tickOf({}));
     EXPECT_EQ(m.f.view.fill(C::Circle2), green);
     for (C c : {C::Circle1, C::Circle3, C::Circle4, C::Circle5, C::Circle6})
@@ -493,9 +499,10 @@ TEST(MotionButtons, ControlWordWritesOfEachButton) {
     }
 }
 
-// START writes nothing when the axis already stands at the drive's target;
-// otherwise it pulses bit 6. A target field that is not an integer stops it
-// with the conversion error.
+// START confirms the target field first (written and committed: a pulse of
+// bit 9), then pulses bit 6 unless the axis already stands at the target the
+// drive holds. A target field that is not an integer stops it with the
+// conversion error, naming the field, and sends nothing.
 TEST(MotionButtons, StartPulsesUnlessTheAxisIsAtTheTarget) {
     sim::SimOptions options;
     options.profile = 0;
@@ -503,26 +510,33 @@ TEST(MotionButtons, StartPulsesUnlessTheAxisIsAtTheTarget) {
     ModelFixture m(options);
     m.connect();
     m.port.setHolding(kControlWord, 0x0084);
-    m.port.setHolding(kTarget, 0);
-    m.port.setHolding(kTarget + 1, 500);
     m.port.setInput(kLayout0.position + 1, 500);
     m.tick();  // the position: 500
+    m.port.forget();
     m.f.view.setText(C::Edit_target, "500");
     m.f.form.motionButtons().Button_startClick();
-    EXPECT_TRUE(m.port.writesTo(kControlWord).empty());
+    EXPECT_EQ(m.port.holding(kTarget + 1), 500);
+    EXPECT_EQ(m.port.writesTo(kControlWord), (std::vector<uint16_t>{0x0284, 0x0084}));
 
-    m.port.setHolding(kTarget + 1, 900);
+    m.port.forget();
+    m.f.view.setText(C::Edit_target, "900");
     m.f.form.motionButtons().Button_startClick();
-    EXPECT_EQ(m.port.writesTo(kControlWord), (std::vector<uint16_t>{0x00C4, 0x0084}));
+    EXPECT_EQ(m.port.holding(kTarget + 1), 900);
+    EXPECT_EQ(m.port.writesTo(kControlWord),
+              (std::vector<uint16_t>{0x0284, 0x0084, 0x00C4, 0x0084}));
 
     m.port.forget();
     m.f.view.setText(C::Edit_target, "9x");
-    EXPECT_THROW(m.f.form.motionButtons().Button_startClick(), ConversionError);
-    EXPECT_TRUE(m.port.sent().empty());
-    // The operation ended with the error: the next press works.
-    m.f.view.setText(C::Edit_target, "900");
     m.f.form.motionButtons().Button_startClick();
-    EXPECT_EQ(m.port.writesTo(kControlWord).size(), 2u);
+    EXPECT_TRUE(m.port.sent().empty());
+    ASSERT_EQ(m.f.view.errors.size(), 1u);
+    EXPECT_EQ(m.f.view.errors[0], "Target position: '9x' is not a valid integer value");
+    // The operation ended with the error: the next press works (the axis
+    // is not at 800, so it starts).
+    m.f.view.setText(C::Edit_target, "800");
+    m.f.form.motionButtons().Button_startClick();
+    EXPECT_EQ(m.port.writesTo(kControlWord),
+              (std::vector<uint16_t>{0x0284, 0x0084, 0x00C4, 0x0084}));
 }
 
 // A status word reporting "executing" and "target reached" together clears

@@ -55,7 +55,9 @@ public:
     }
     void setText(Control c, const std::string& t) override { texts[c] = t; }
     void setVisible(Control c, bool shown) override { visible[c] = shown; }
-    void showConversionError(const std::string& message) override { errors.push_back(message); }
+    void showConversionError(Control, const std::string& message) override {
+        errors.push_back(message);
+    }
 
     drive::RegisterMap map;
     std::map<Reg, int32_t> registers;

@@ -1,0 +1,28 @@
+#pragma once
+// selvane-cli params: the drive's setup as the parameter pages show and set
+// it, and a backup of it to put back.
+//   params show [normal|advanced|extended|all]   NAME VALUE lines
+//   params set NAME VALUE                        checked, written, committed,
+//                                                read back
+//   params save FILE                             the whole setup to a file
+//   params load FILE [--dry-run] [--force]       the file back into the drive
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "serial/serial_link.h"
+
+namespace selvane::cli {
+
+// Reads the words after "params" into the options; false with a message.
+bool parseParamsArguments(const std::vector<std::string>& words, CliOptions& options,
+                          std::string& error);
+
+// Runs a params command on the open port. Exit status: 0 done; 1 the drive
+// could not be identified or read, a value was refused (nothing written), a
+// file was refused (nothing written), or the drive did not take a value.
+int runParamsCommand(serial::SerialLink& serial, const CliOptions& options, std::ostream& out,
+                     std::ostream& err);
+
+}  // namespace selvane::cli

@@ -1,0 +1,115 @@
+#pragma once
+// The parameter pages: the read-back of a page (the target, the command
+// authority, the page's parameters and selectors, the alarm word with the
+// invalid-parameter marks), the confirmation of every parameter field (Enter,
+// or leaving the field), the eight option selectors, and DEFAULT, which saves
+// an automatic backup and asks before the drive restores its own defaults.
+//
+// Without a model the entry rules know (no drive identified, a model or gear
+// outside the constant tables) every entry is refused: nothing is written,
+// the field returns to the drive's value, and the reason shows in red where
+// the model line stands.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "form/bindings.h"
+#include "form/command_authority.h"
+#include "form/form_context.h"
+#include "form/languages.h"
+#include "form/polling.h"
+#include "params/drive_options.h"
+#include "params/drive_parameter_io.h"
+#include "params/entry.h"
+#include "params/page_reads.h"
+#include "params/selectors.h"
+
+namespace selvane::form {
+
+// The window's side of parameter entry: the fields are the window's, the
+// conversion error is its standard error message naming the field.
+class WindowParameterIo : public params::DriveParameterIo {
+public:
+    WindowParameterIo(FormContext& ctx, Polling& polling)
+        : DriveParameterIo(ctx.link, ctx.commands, [&polling] { polling.readAlarmWord(); }),
+          ctx_(ctx) {}
+    std::string text(ui::Control c) override { return ctx_.view.text(c); }
+    void setText(ui::Control c, const std::string& text) override { ctx_.view.setText(c, text); }
+    void setVisible(ui::Control c, bool shown) override { ctx_.view.setVisible(c, shown); }
+    // "<caption of the field>: '<text>' is not a valid integer value".
+    void showConversionError(ui::Control field, const std::string& message) override;
+
+private:
+    FormContext& ctx_;
+};
+
+class ParameterPages {
+public:
+    ParameterPages(FormContext& ctx, Polling& polling, CommandAuthority& authority,
+                   Languages& languages)
+        : ctx_(ctx),
+          polling_(polling),
+          authority_(authority),
+          languages_(languages),
+          io_(ctx, polling),
+          options_(ctx.link, ctx.commands, ctx.lastControlWord) {}
+
+    void bind(Bindings& bindings);
+
+    // One parameter read into the cache and its field (the limit switches
+    // with their delta spaces); 0 = read.
+    int32_t readParameter(params::Param p);
+    // The read-back of a page: "Connection ERROR" in red when the target
+    // cannot be read (nothing else is read then); else the serial-control
+    // register, the page's reads in order, the alarm word. The OR of the
+    // results.
+    int32_t readPageParameters(int pageCode);
+
+    // Confirms a field (its Enter key or leaving it).
+    void enterParameter(params::Param p);
+    // START's target entry: the target confirmed, then the target the drive
+    // holds; nothing when the entry ended at a conversion error or without a
+    // rule.
+    std::optional<int32_t> enterTarget();
+
+    // The selectors' list-closing handlers.
+    void ComboEdit_countDirClosePopup();
+    void ComboEdit_incrementalClosePopup();
+    void ComboEdit_watchdogClosePopup();
+    void ComboEdit_disabilitaFrenoClosePopup();
+    void ComboEdit_CoppiaClosePopup();
+    void ComboEdit_out1ClosePopup();
+    void ComboEdit_out2ClosePopup();
+    void ComboEdit_out3ClosePopup();
+
+    // The read-backs; each the result of its read.
+    int32_t readCountDir();
+    int32_t readIncrementalJog();
+    int32_t readWatchdog();
+    int32_t readAutoBrake();
+    int32_t readAxisTorque();
+    int32_t readOutputs();
+
+    // Both DEFAULT buttons: asks first (default No), naming the automatic
+    // backup; on Yes saves it and, only when it was saved, has the drive
+    // restore and store its defaults, then reads the page back.
+    void Button_defaultClick();
+    // The folder of the automatic backups.
+    std::string backupFolder() const;
+
+private:
+    params::EntryContext entryContext() const;
+    void confirmField(params::Param p);
+    void showNoRule(const std::string& reason);
+    int32_t runPageRead(const params::PageRead& read);
+    std::string saveAutomaticBackup(const std::string& path);
+
+    FormContext& ctx_;
+    Polling& polling_;
+    CommandAuthority& authority_;
+    Languages& languages_;
+    WindowParameterIo io_;
+    params::DriveOptions options_;
+};
+
+}  // namespace selvane::form
