@@ -45,7 +45,9 @@ public:
     std::string text(C c) override { return ctx_.view.text(c); }
     void setText(C c, const std::string& text) override { ctx_.view.setText(c, text); }
     void setVisible(C c, bool shown) override { ctx_.view.setVisible(c, shown); }
-    void showConversionError(const std::string& message) override { ctx_.view.showError(message); }
+    void showConversionError(C, const std::string& message) override {
+        ctx_.view.showError(message);
+    }
 
 private:
     FormContext& ctx_;

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -358,16 +359,40 @@ TEST_F(WindowTest, ResizingTheWindowLaysItOutAgain) {
 }
 
 // Answers the next modal dialog once it is shown (inside its own event loop).
+// A file dialog may still be loading its folder when first answered and then
+// stay open; it is answered again on each tick until it closes. One that
+// does not close within five seconds is rejected and the test fails, so a
+// dialog can never hold the test for good.
 void answerNextDialog(std::function<void(QWidget*)> answer) {
     auto* poll = new QTimer;
     poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, answer = std::move(answer)] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (dialog == nullptr || !dialog->isVisible()) return;
-        poll->stop();
-        poll->deleteLater();
-        answer(dialog);
-    });
+    struct Answered {
+        bool once = false;
+        QPointer<QWidget> dialog;  // null again once the dialog is destroyed
+    };
+    auto answered = std::make_shared<Answered>();
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    QObject::connect(
+        poll, &QTimer::timeout, [poll, answered, deadline, answer = std::move(answer)] {
+            const auto finish = [poll] {
+                poll->stop();
+                poll->deleteLater();
+            };
+            QWidget* dialog =
+                answered->once ? answered->dialog.data() : QApplication::activeModalWidget();
+            if (dialog == nullptr || !dialog->isVisible()) {
+                if (answered->once) finish();
+                return;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "the dialog did not close when answered";
+                if (auto* d = qobject_cast<QDialog*>(dialog)) d->reject();
+                return finish();
+            }
+            answered->once = true;
+            answered->dialog = dialog;
+            answer(dialog);
+        });
     poll->start();
 }
 
