@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "app/options.h"
+#include "app/settings_store.h"
 #include "app/style.h"
 #include "app/tform1.h"
 #include "form/main_form.h"
@@ -21,11 +22,12 @@
 
 namespace selvane::app {
 
-std::vector<std::string> systemSerialPorts() {
-    std::vector<std::string> names;
+std::vector<serial::PortInfo> systemSerialPorts() {
+    std::vector<serial::PortInfo> ports;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        names.push_back(info.portName().toStdString());
-    return names;
+        ports.push_back({info.portName().toStdString(), info.systemLocation().toStdString(),
+                         info.description().toStdString(), info.serialNumber().toStdString()});
+    return serial::withStableNames(ports, serial::listDeviceLinks());
 }
 
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
@@ -142,6 +144,8 @@ int runProgram(int argc, char** argv) {
     if (!options.webSite.empty()) settings.webSiteAddress = options.webSite;
     settings.bootCode = options.bootCode;
     if (simulated) settings.pinnedPort = simulated->portPath();
+    // The pages rendered for the screenshots start as a fresh installation.
+    if (options.screenshotDir.empty()) settings.lineMemory = std::make_shared<SettingsLineMemory>();
 
     try {
         TForm1 window(connection.link, settings, systemSerialPorts,

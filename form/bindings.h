@@ -13,7 +13,8 @@ namespace selvane::form {
 
 // MouseDown and MouseUp are the left button going down and coming up over a
 // control (the release reaches the control that got the press, wherever the
-// pointer is then); Switch is the user flipping a switch.
+// pointer is then); Switch is the user flipping a switch; EscapeKey is the
+// Esc key pressed anywhere in the window (bound to Form1).
 enum class UiEvent : unsigned char {
     Click,
     MouseEnter,
@@ -21,7 +22,8 @@ enum class UiEvent : unsigned char {
     MouseMove,
     MouseDown,
     MouseUp,
-    Switch
+    Switch,
+    EscapeKey
 };
 
 using Handler = std::function<void()>;

@@ -6,6 +6,7 @@
 // part it builds; nothing reaches it as a global.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "common/clock.h"
@@ -23,6 +24,8 @@
 
 namespace selvane::form {
 
+class LineMemory;
+
 struct FormSettings {
     // The maker's web site, opened by the logo.
     std::string webSiteAddress = "https://www.selvane.example";
@@ -35,6 +38,12 @@ struct FormSettings {
     // full bar, the result before the connection page); empty: on the clock,
     // with the window kept drawn. Tests note the pauses instead of waiting.
     std::function<void(uint32_t ms)> firmwarePause{};
+    // Where the line that last reached a drive is kept between runs; none:
+    // nothing is remembered.
+    std::shared_ptr<LineMemory> lineMemory{};
+    // The time of day as the status line shows it ("14:03:27"); empty: the
+    // machine's local time.
+    std::function<std::string()> timeOfDay{};
 };
 
 // Lost-drive bookkeeping of the identification and the polling rotation.

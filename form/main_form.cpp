@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "form/info_text.h"
+#include "form/line_memory.h"
 
 namespace selvane::form {
 
@@ -21,7 +22,9 @@ MainForm::MainForm(ui::View& view, drive::DriveLink& link, FormSettings settings
       hints_(ctx_),
       polling_(ctx_, connection_, identification_, status_),
       motion_(ctx_, polling_),
-      firmware_(ctx_, connection_, navigation_) {
+      firmware_(ctx_, connection_, navigation_),
+      linkStatus_(ctx_, connection_),
+      shortcuts_(ctx_, motion_, authority_) {
     // A wait for the link on this thread processes the interface's events,
     // through the one place that refuses while the link is held.
     link.flags().setInterfaceThread(std::this_thread::get_id(),
@@ -36,6 +39,22 @@ MainForm::MainForm(ui::View& view, drive::DriveLink& link, FormSettings settings
     // Who commands the axis is read again after every reconnect, so that a
     // fieldbus drive's motion buttons follow its register from the start.
     identification_.onReconnected([this] { authority_.readSerialControl(); });
+    identification_.onReconnected([this] {
+        showFreshValues();
+        linkStatus_.driveFound();
+    });
+
+    // The status line follows the link: a connection ends with the port
+    // released, and the line is shown again after every tick, page change
+    // and language change.
+    connection_.onDisconnected([this] { linkStatus_.disconnected(); });
+    polling_.onTickEnded([this] { linkStatus_.showLinkStatus(); });
+    navigation_.onPageShown([this] { linkStatus_.showLinkStatus(); });
+    languages_.onApplied([this] { linkStatus_.showLinkStatus(); });
+    // The connection page shows the last search's words only until it is
+    // left: back on it, they are gone.
+    navigation_.onPageLoad(page::connection,
+                           [this] { ctx_.view.setVisible(ui::Control::Label_connectDetail, false); });
 
     languages_.bind(bindings_);
     connection_.bind(bindings_);
@@ -47,6 +66,22 @@ MainForm::MainForm(ui::View& view, drive::DriveLink& link, FormSettings settings
     polling_.bind(bindings_);
     motion_.bind(bindings_);
     authority_.bind(bindings_);
+    shortcuts_.bind(bindings_);
+}
+
+void MainForm::showFreshValues() {
+    using C = ui::Control;
+    for (C field : {C::Edit_speed, C::Edit_current, C::Edit_TempMot, C::Edit_TempElt})
+        ctx_.view.setText(field, "");
+    polling_.readPosition();
+}
+
+void MainForm::preselectRememberedLine() {
+    if (!ctx_.settings.lineMemory) return;
+    std::optional<SavedLine> saved = ctx_.settings.lineMemory->load();
+    if (!saved) return;
+    if (!ctx_.settings.pinnedPort.empty()) saved->port.clear();
+    preselectSavedLine(ctx_.view, connection_.portList(), *saved);
 }
 
 MainForm::~MainForm() { ctx_.link.flags().setInterfaceThread({}, nullptr); }

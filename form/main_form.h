@@ -24,9 +24,11 @@
 #include "form/hints.h"
 #include "form/identification_view.h"
 #include "form/languages.h"
+#include "form/link_status.h"
 #include "form/motion_buttons.h"
 #include "form/navigation.h"
 #include "form/polling.h"
+#include "form/shortcuts.h"
 #include "form/status_display.h"
 #include "form/window_layout.h"
 #include "ui/view.h"
@@ -75,6 +77,8 @@ public:
     Polling& polling() { return polling_; }
     MotionButtons& motionButtons() { return motion_; }
     CommandAuthority& commandAuthority() { return authority_; }
+    LinkStatus& linkStatus() { return linkStatus_; }
+    Shortcuts& shortcuts() { return shortcuts_; }
 
     const drive::DeviceIdentity& identity() const { return ctx_.identity; }
     int32_t italianLanguage() const { return ctx_.italianLanguage; }
@@ -92,6 +96,13 @@ public:
 
 private:
     void initEditFields();
+    // The line saved by the last run that reached a drive, on the connection
+    // page (a pinned port keeps its place as the chosen one).
+    void preselectRememberedLine();
+    // Once a drive answers, the live fields show nothing left from the
+    // attempts and the loss before: the position is read at once, the other
+    // values wait for their turn in the polling.
+    void showFreshValues();
 
     FormContext ctx_;
     Languages languages_;
@@ -107,6 +118,8 @@ private:
     Polling polling_;
     MotionButtons motion_;
     FirmwarePage firmware_;
+    LinkStatus linkStatus_;
+    Shortcuts shortcuts_;
     Bindings bindings_;
 };
 
