@@ -259,9 +259,9 @@ void WidgetView::setItems(Control c, const std::vector<std::string>& list) {
     if (same) return;
     box->clear();
     box->addItems(texts);  // the toolkit selects item 0 of a list that was empty
+    applyItemDetails(c);
     box->setCurrentIndex(was < count ? was : -1);
     box->setEditText(shown);
-    applyItemDetails(c);
 }
 
 std::vector<std::string> WidgetView::itemDetails(Control c) const {
@@ -276,6 +276,10 @@ void WidgetView::setItemDetails(Control c, const std::vector<std::string>& detai
 void WidgetView::applyItemDetails(Control c) {
     QComboBox* box = combo(c);
     if (box == nullptr) return;
+    // New data on the current item would put the item's text in the edit
+    // line again: the text shown is kept as it is.
+    const QSignalBlocker block(box);
+    const QString shown = box->currentText();
     const std::vector<std::string>& details = kept_[index(c)].itemDetails;
     for (int i = 0; i < box->count(); ++i) {
         const auto at = static_cast<std::size_t>(i);
@@ -283,6 +287,7 @@ void WidgetView::applyItemDetails(Control c) {
         box->setItemData(i, detail, SelectorBox::detailRole);
         box->setItemData(i, detail.isEmpty() ? QVariant() : QVariant(detail), Qt::ToolTipRole);
     }
+    if (box->currentText() != shown) box->setEditText(shown);
 }
 
 bool WidgetView::checked(Control c) const {

@@ -290,9 +290,9 @@ void SelectorBox::showPopup() {
     QStyleOptionViewItem option;
     option.initFrom(view());
     for (int i = 0; i < count(); ++i)
-        widest = std::max(widest,
-                          itemDelegate()->sizeHint(option, model()->index(i, modelColumn())).width() +
-                              24);
+        widest = std::max(
+            widest,
+            itemDelegate()->sizeHint(option, model()->index(i, modelColumn())).width() + 24);
     view()->setMinimumWidth(widest);
     QComboBox::showPopup();
 }

@@ -34,7 +34,12 @@ public:
     // Baud rate by the index of the baud-rate selector.
     static constexpr std::array<uint32_t, 2> baudRates{9600, 19200};
 
-    Connection(FormContext& ctx, PortEnumerator ports) : ctx_(ctx), ports_(std::move(ports)) {}
+    Connection(FormContext& ctx, PortEnumerator ports)
+        : ctx_(ctx),
+          ports_(std::move(ports), PortListCache::defaultMaxAge,
+                 ctx.settings.portListClock
+                     ? ctx.settings.portListClock
+                     : PortListCache::Clock(std::chrono::steady_clock::now)) {}
     void bind(Bindings& bindings);
 
     // The port names, sorted without regard to case (the pinned port first).

@@ -70,8 +70,8 @@ void ConnectionSearch::search() {
         ctx_.view.setItemIndex(C::ComboEdit_baudRate, 1 - chosenBaudIndex(ctx_.view));
     }
     ctx_.view.setVisible(C::Label_connectionError, true);
-    showDetail(searchFailedText(language(), ctx_.view.text(C::ComboEdit_COMPorts),
-                                ctx_.link.nodeId));
+    showDetail(
+        searchFailedText(language(), ctx_.view.text(C::ComboEdit_COMPorts), ctx_.link.nodeId));
     connection_.setConnectFailed(true);
     ctx_.view.setVisible(C::Button_Fw, true);
 }

@@ -4,6 +4,7 @@
 // program-wide state that more than one part reads. Each part keeps the rest
 // of its state to itself. MainForm owns one context and passes it to every
 // part it builds; nothing reaches it as a global.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,6 +45,9 @@ struct FormSettings {
     // The time of day as the status line shows it ("14:03:27"); empty: the
     // machine's local time.
     std::function<std::string()> timeOfDay{};
+    // The clock that ages the port listing (kept for a second); empty: the
+    // machine's steady clock.
+    std::function<std::chrono::steady_clock::time_point()> portListClock{};
 };
 
 // Lost-drive bookkeeping of the identification and the polling rotation.

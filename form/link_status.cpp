@@ -36,8 +36,7 @@ void LinkStatus::showLinkStatus() {
     LinkStatusParts parts;
     if (connected_) {
         // A line gone with its adapter, or a drive that stopped answering.
-        const bool lostNow =
-            ctx_.poll.commLost || connection_.lineLost() || !ctx_.link.portOpen();
+        const bool lostNow = ctx_.poll.commLost || connection_.lineLost() || !ctx_.link.portOpen();
         if (lostNow && !lost_) lostSince_ = timeOfDay();
         lost_ = lostNow;
         const drive::TransactionCounts now = ctx_.link.transactions();

@@ -53,8 +53,8 @@ std::string openFailureItalian(const std::string& path, const serial::OpenFailur
                 return "un altro programma ha aperto " + path +
                        " in esclusiva (non si può sapere quale: forse di un altro utente). "
                        "Chiuderlo e connettersi di nuovo";
-            return "un altro programma ha aperto " + path + " in esclusiva: " +
-                   holderList(f.holders) + ". Chiuderlo e connettersi di nuovo";
+            return "un altro programma ha aperto " + path +
+                   " in esclusiva: " + holderList(f.holders) + ". Chiuderlo e connettersi di nuovo";
         case OpenReason::LineSetupFailed: {
             const std::string why = systemText(f.systemError);
             return path + " è stata aperta ma la sua linea non si può impostare" +
@@ -69,7 +69,8 @@ std::string openFailureItalian(const std::string& path, const serial::OpenFailur
 }
 
 std::string capitalised(std::string text) {
-    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 32);
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+        text[0] = static_cast<char>(text[0] - 32);
     return text;
 }
 

@@ -53,8 +53,9 @@ MainForm::MainForm(ui::View& view, drive::DriveLink& link, FormSettings settings
     languages_.onApplied([this] { linkStatus_.showLinkStatus(); });
     // The connection page shows the last search's words only until it is
     // left: back on it, they are gone.
-    navigation_.onPageLoad(page::connection,
-                           [this] { ctx_.view.setVisible(ui::Control::Label_connectDetail, false); });
+    navigation_.onPageLoad(page::connection, [this] {
+        ctx_.view.setVisible(ui::Control::Label_connectDetail, false);
+    });
 
     languages_.bind(bindings_);
     connection_.bind(bindings_);
@@ -71,9 +72,9 @@ MainForm::MainForm(ui::View& view, drive::DriveLink& link, FormSettings settings
 
 void MainForm::showFreshValues() {
     using C = ui::Control;
-    for (C field : {C::Edit_speed, C::Edit_current, C::Edit_TempMot, C::Edit_TempElt})
+    for (C field :
+         {C::Edit_position, C::Edit_speed, C::Edit_current, C::Edit_TempMot, C::Edit_TempElt})
         ctx_.view.setText(field, "");
-    polling_.readPosition();
 }
 
 void MainForm::preselectRememberedLine() {

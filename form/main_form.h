@@ -100,8 +100,8 @@ private:
     // page (a pinned port keeps its place as the chosen one).
     void preselectRememberedLine();
     // Once a drive answers, the live fields show nothing left from the
-    // attempts and the loss before: the position is read at once, the other
-    // values wait for their turn in the polling.
+    // attempts and the loss before (" - - - " in the position): they stay
+    // empty until the polling reads each in its turn.
     void showFreshValues();
 
     FormContext ctx_;

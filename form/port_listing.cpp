@@ -15,8 +15,8 @@ const std::vector<serial::PortInfo>& PortListCache::ports() {
 std::string portDetail(const serial::PortInfo& port) {
     std::vector<std::string> parts;
     const std::string devPrefix = "/dev/";
-    const bool ownName = port.device.empty() || port.name == port.device ||
-                         devPrefix + port.name == port.device;
+    const bool ownName =
+        port.device.empty() || port.name == port.device || devPrefix + port.name == port.device;
     if (!ownName) {
         const std::size_t slash = port.device.rfind('/');
         parts.push_back(slash == std::string::npos ? port.device : port.device.substr(slash + 1));

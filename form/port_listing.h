@@ -20,12 +20,12 @@ class PortEnumerator {
 public:
     PortEnumerator() = default;
     template <typename F>
-        requires std::is_invocable_r_v<std::vector<serial::PortInfo>, F&>
-    PortEnumerator(F scan) : scan_(std::move(scan)) {}  // NOLINT: a callable converts
+    requires std::is_invocable_r_v<std::vector<serial::PortInfo>, F&> PortEnumerator(F scan)
+        : scan_(std::move(scan)) {}  // NOLINT: a callable converts
     template <typename F>
-        requires(!std::is_invocable_r_v<std::vector<serial::PortInfo>, F&> &&
-                 std::is_invocable_r_v<std::vector<std::string>, F&>)
-    PortEnumerator(F names)  // NOLINT: a callable converts
+    requires(!std::is_invocable_r_v<std::vector<serial::PortInfo>, F&> &&
+             std::is_invocable_r_v<std::vector<std::string>, F&>)
+        PortEnumerator(F names)  // NOLINT: a callable converts
         : scan_([names = std::move(names)]() mutable {
               std::vector<serial::PortInfo> ports;
               for (std::string& n : names()) ports.push_back({std::move(n), {}, {}, {}});

@@ -209,8 +209,8 @@ void layoutConnectionPage(Placer& p, const LayoutMetrics& m) {
 void layoutStatusLine(Placer& p, const LayoutMetrics& m) {
     // Right of the main page's value column and under its status box, where
     // every page leaves its foot free.
-    p.set(C::Label_linkStatus, m.statusX, m.pageTop + m.pageHeight - statusLineRise,
-          m.statusWidth, statusLineHeight);
+    p.set(C::Label_linkStatus, m.statusX, m.pageTop + m.pageHeight - statusLineRise, m.statusWidth,
+          statusLineHeight);
 }
 
 void layoutMainPage(Placer& p, const View& view, const LayoutMetrics& m) {
@@ -257,8 +257,7 @@ void layoutMainPage(Placer& p, const View& view, const LayoutMetrics& m) {
     for (C c : {C::Label1, C::Label2, C::Label3, C::Label4}) p.moveX(c, leftLabels);
     // The right column's labels stop short of the box's border.
     for (C c : {C::Label5, C::Label6})
-        p.place(c, rightLabels, p.at(c).y,
-                std::min(statusLabelWidth, s - rightLabels - boxInset));
+        p.place(c, rightLabels, p.at(c).y, std::min(statusLabelWidth, s - rightLabels - boxInset));
     for (C c : {C::Circle1, C::Circle2, C::Circle3, C::Circle4}) p.moveX(c, leftMarks);
     for (C c : {C::Circle5, C::Circle6}) p.moveX(c, rightMarks);
 

@@ -246,7 +246,11 @@ TEST(Connection, NodeIdBounds) {
 }
 
 TEST(Connection, PortListIsSortedWithoutRegardToCase) {
-    FormFixture f({"ttyUSB1", "COM2", "com10", "COM1"});
+    // The listing is kept for a second: the test moves its clock on.
+    auto now = std::chrono::steady_clock::time_point{};
+    FormSettings settings;
+    settings.portListClock = [&now] { return now; };
+    FormFixture f({"ttyUSB1", "COM2", "com10", "COM1"}, nullptr, settings);
     f.form.FormCreate(1033);
     EXPECT_EQ(f.view.items(C::ComboEdit_COMPorts),
               (std::vector<std::string>{"COM1", "com10", "COM2", "ttyUSB1"}));
@@ -254,8 +258,13 @@ TEST(Connection, PortListIsSortedWithoutRegardToCase) {
     EXPECT_EQ(f.view.text(C::ComboEdit_baudRate), "9600");
     EXPECT_EQ(f.view.text(C::ComboEdit_parityBit), "EVEN");
 
-    // No port at all: exactly one item, however often the pointer moves.
+    // No port at all: within the second the last listing still shows; then
+    // exactly one item, however often the pointer moves.
     f.portNames.clear();
+    now += std::chrono::milliseconds(999);
+    f.form.connection().ComboEdit_COMPortsMouseMove();
+    EXPECT_EQ(f.view.items(C::ComboEdit_COMPorts).size(), 4u);
+    now += std::chrono::milliseconds(1);
     for (int i = 0; i < 3; ++i) f.form.connection().ComboEdit_COMPortsMouseMove();
     EXPECT_EQ(f.view.items(C::ComboEdit_COMPorts), (std::vector<std::string>{"NO COM AVAILABLE!"}));
 }
