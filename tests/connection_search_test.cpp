@@ -52,13 +52,23 @@ protected:
         const testing::Deadline deadline(20s, "connection search");
         f.form.connectionSearch().Button_enterCOMClick();
     }
+    // Every text the connection page's progress line showed, without repeats.
+    void recordProgress() {
+        f.view.onText = [this](ui::Control c, const std::string& text) {
+            if (c == C::Label_connectDetail && (progress.empty() || progress.back() != text))
+                progress.push_back(text);
+        };
+    }
+    std::vector<std::string> progress;
     RecordingDriver driver;
     FormFixture f;
 };
 
 TEST_F(ConnectionSearchTest, FindsA19200OddDriveOnTheSixthAttempt) {
     startAt(19200, sim::Parity::Odd);
-    ASSERT_EQ(f.view.text(C::ComboEdit_COMPorts), f.sim->portPath());
+    const std::string port = f.sim->portPath();
+    ASSERT_EQ(f.view.text(C::ComboEdit_COMPorts), port);
+    recordProgress();
     search();
 
     const std::vector<std::pair<uint32_t, int>> order = {{9600, 2},  {9600, 0},  {9600, 1},
@@ -77,10 +87,28 @@ TEST_F(ConnectionSearchTest, FindsA19200OddDriveOnTheSixthAttempt) {
     EXPECT_EQ(f.form.identity().modelLine, "Model       : MOD-B");
     EXPECT_EQ(f.view.text(C::Text_infoShort), "Model       : MOD-B");
     EXPECT_TRUE(f.view.visible(C::Text_infoShort));
+
+    // The line being tried was shown before each attempt, then what answered.
+    const std::string on = " on " + port + ", node 1 …";
+    EXPECT_EQ(progress, (std::vector<std::string>{
+                            "Trying 9600 baud, EVEN (1 of 6)" + on,
+                            "Trying 9600 baud, NO PARITY (2 of 6)" + on,
+                            "Trying 9600 baud, ODD (3 of 6)" + on,
+                            "Trying 19200 baud, EVEN (4 of 6)" + on,
+                            "Trying 19200 baud, NO PARITY (5 of 6)" + on,
+                            "Trying 19200 baud, ODD (6 of 6)" + on,
+                            "Drive found at 19200 baud, ODD, node 1 (attempt 6 of 6)",
+                        }));
+    // The five failed attempts put dashes in the position; the drive found,
+    // they are gone, and the first tick shows what the drive holds.
+    EXPECT_EQ(f.view.text(C::Edit_position), "");
+    f.form.polling().Timer1Timer();
+    EXPECT_EQ(f.view.text(C::Edit_position), "0");
 }
 
 TEST_F(ConnectionSearchTest, SilentLineTriesAllSixThenGivesUpWithSelectorsBack) {
     startAt(9600, sim::Parity::Even, sim::faultBit(sim::Fault::Silent));
+    recordProgress();
     search();
 
     EXPECT_EQ(driver.attempts.size(), 6u);
@@ -96,6 +124,18 @@ TEST_F(ConnectionSearchTest, SilentLineTriesAllSixThenGivesUpWithSelectorsBack) 
     EXPECT_EQ(driver.attempts.back(), (std::pair<uint32_t, int>{19200, 1}));
     // No drive was identified: every register is absent.
     EXPECT_TRUE(f.drive.map[drive::Reg::target].absent());
+    // Six lines tried, then what was tried and what to check.
+    ASSERT_EQ(progress.size(), 7u);
+    EXPECT_EQ(progress[5], "Trying 19200 baud, ODD (6 of 6) on " + f.sim->portPath() + ", node 1 …");
+    const std::string& last = progress.back();
+    EXPECT_EQ(last.rfind("No answer from node 1 on " + f.sim->portPath() +
+                             " at 9600 and 19200 baud, with EVEN, NO PARITY and ODD.",
+                         0),
+              0u)
+        << last;
+    for (const char* check : {"cable", "node id", "termination", "power"})
+        EXPECT_NE(last.find(check), std::string::npos) << check;
+    EXPECT_TRUE(f.view.visible(C::Label_connectDetail));
 
     // The next press clears the flag before anything else; the drive now
     // answers at the first combination.

@@ -594,6 +594,47 @@ TEST(MotionButtons, StopAndEmergencyRunInsideAnOperation) {
     EXPECT_EQ(m.port.writesTo(kControlWord), (std::vector<uint16_t>{0x0080, 0x0084}));
 }
 
+// Esc is the STOP pulse on the main page while the serial link commands the
+// axis, and nothing anywhere else; it reaches the logic as the window's key
+// binding.
+TEST(Shortcuts, EscIsStopOnTheMainPageWithAuthorityOnly) {
+    struct Case {
+        const char* what;
+        int profile;
+        uint16_t idWord;
+        uint16_t serialControl;
+        std::function<void(MainForm&)> go;  // from the main page
+        std::vector<uint16_t> writes;
+    };
+    const auto stay = [](MainForm&) {};
+    const Case cases[] = {
+        {"main page", 0, 0x2000, 0, stay, {0x0080, 0x0084}},
+        {"details page", 0, 0x2000, 0, [](MainForm& m) { m.navigation().Button_detailsClick(); },
+         {}},
+        {"schedule page", 0, 0x2000, 0,
+         [](MainForm& m) { m.navigation().Button_scheduleClick(); }, {}},
+        // Model 1 with a fieldbus interface, the fieldbus in command.
+        {"fieldbus drive commanded by its fieldbus", 1, 0x3432, 0, stay, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::SimOptions options;
+        options.profile = c.profile;
+        options.idWord = c.idWord;
+        ModelFixture m(options);
+        m.port.setHolding(kSerialControl, c.serialControl);
+        m.connect();
+        c.go(m.f.form);
+        m.port.setHolding(kControlWord, 0x0084);
+        m.port.forget();
+        int escapes = 0;
+        for (const ControlBinding& b : m.f.form.bindings().controls())
+            if (b.control == C::Form1 && b.event == UiEvent::EscapeKey) ++escapes, b.handler();
+        EXPECT_EQ(escapes, 1);
+        EXPECT_EQ(m.port.writesTo(kControlWord), c.writes);
+    }
+}
+
 // The pages follow the identified drive (the device profile's table).
 TEST(DeviceProfile, VisibilityByLayoutModelBrakeAndInterface) {
     struct Case {
