@@ -210,31 +210,46 @@ TEST(Connection, PortChoiceAndNodeIdErrorsStopTheSearchInPlace) {
         C label;
         bool portOpen;
         const char* nodeAfter;
+        std::string detail;  // the start of what the page says to do; empty: nothing
     };
     testing::PtyPair pty;  // a port that opens, with nobody behind it
     ASSERT_TRUE(pty.ok());
+    const std::string nodeRange =
+        "The node id is a number from 1 to 247: the field was set back to 1.";
     const Case cases[] = {
-        {"SELECT COM", "1", C::Label_noSelectError, false, "1"},
-        {"ttyNoSuchPort7", "1", C::Label_comError, false, "1"},
-        {"NO COM AVAILABLE!", "1", C::Label_comError, false, "1"},
-        {pty.slavePath().c_str(), "0", C::Label_idError, true, "1"},
-        {pty.slavePath().c_str(), "248", C::Label_idError, true, "1"},
+        {"SELECT COM", "1", C::Label_noSelectError, false, "1", ""},
+        {"ttyNoSuchPort7", "1", C::Label_comError, false, "1",
+         "No such device: /dev/ttyNoSuchPort7; "},
+        {"NO COM AVAILABLE!", "1", C::Label_comError, false, "1", "No such device: "},
+        {pty.slavePath().c_str(), "0", C::Label_idError, true, "1", nodeRange},
+        {pty.slavePath().c_str(), "248", C::Label_idError, true, "1", nodeRange},
     };
     for (const Case& c : cases) {
         f.view.setText(C::ComboEdit_COMPorts, c.port);
         f.view.setText(C::Edit_nodeID, c.node);
         f.form.connectionSearch().Button_enterCOMClick();
         EXPECT_TRUE(f.view.visible(c.label)) << c.port << " / " << c.node;
+        EXPECT_EQ(f.view.visible(C::Label_connectDetail), !c.detail.empty()) << c.port;
+        if (!c.detail.empty()) {
+            EXPECT_EQ(f.view.text(C::Label_connectDetail).rfind(c.detail, 0), 0u)
+                << f.view.text(C::Label_connectDetail);
+        }
         EXPECT_EQ(f.link.isOpen(serial::SerialLink::activePort), c.portOpen) << c.port;
         EXPECT_EQ(f.view.text(C::Edit_nodeID), c.nodeAfter);
         EXPECT_FALSE(f.view.visible(C::Label_connectionError));
         EXPECT_EQ(f.form.navigation().currentPage(), page::connection);
     }
-    // An empty node id is not a number: the conversion error reaches the
-    // caller (the window shows it) and the port stays open.
+    // An empty node id is not a number: the conversion error, naming the
+    // field by its caption, reaches the caller (the window shows it) and the
+    // port stays open.
     f.view.setText(C::ComboEdit_COMPorts, pty.slavePath());
     f.view.setText(C::Edit_nodeID, "");
-    EXPECT_THROW(f.form.connectionSearch().Button_enterCOMClick(), ConversionError);
+    try {
+        f.form.connectionSearch().Button_enterCOMClick();
+        ADD_FAILURE() << "no conversion error";
+    } catch (const ConversionError& e) {
+        EXPECT_STREQ(e.what(), "'' is not a valid integer value (Node ID [1-247])");
+    }
     EXPECT_TRUE(f.link.isOpen(serial::SerialLink::activePort));
     EXPECT_TRUE(f.view.enabled(C::Button_enterCOM));
 }
