@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "common/strict_int.h"
 #include "deadline.h"
+#include "form/line_memory.h"
 #include "form_fixture.h"
 
 namespace selvane::form {
@@ -322,6 +325,64 @@ TEST(Connection, PortListIsSortedWithoutRegardToCase) {
     now += std::chrono::milliseconds(1);
     for (int i = 0; i < 3; ++i) f.form.connection().ComboEdit_COMPortsMouseMove();
     EXPECT_EQ(f.view.items(C::ComboEdit_COMPorts), (std::vector<std::string>{"NO COM AVAILABLE!"}));
+}
+
+// The program's settings store, in memory.
+struct KeptLine : LineMemory {
+    std::optional<SavedLine> load() override { return saved; }
+    void save(const SavedLine& line) override { saved = line; }
+    std::optional<SavedLine> saved;
+};
+
+// The line that found the drive is kept and preselected at the next start;
+// what the page no longer offers leaves the start-up choice in place.
+TEST(Connection, TheLineThatFoundTheDriveIsPreselectedAtTheNextStart) {
+    auto memory = std::make_shared<KeptLine>();
+    FormSettings settings;
+    settings.lineMemory = memory;
+    std::string port;
+    {
+        FormFixture f({"ttyS0"}, nullptr, settings);
+        sim::SimOptions o;
+        o.baud = 19200;
+        o.parity = sim::Parity::Odd;
+        o.node = 5;
+        f.startDrive(o);
+        f.form.FormCreate(1033);
+        EXPECT_FALSE(memory->saved);
+        port = f.sim->portPath();
+        f.view.setText(C::ComboEdit_COMPorts, port);
+        f.view.setText(C::Edit_nodeID, "5");
+        const testing::Deadline deadline(20s, "connection search");
+        f.form.connectionSearch().Button_enterCOMClick();
+        ASSERT_EQ(f.form.navigation().currentPage(), page::main);
+    }
+    ASSERT_TRUE(memory->saved);
+    EXPECT_EQ(*memory->saved, (SavedLine{port, 19200, 1, 5}));
+
+    struct Case {
+        const char* what;
+        SavedLine saved;
+        const char* port;
+        const char* baud;
+        const char* parity;
+        const char* node;
+    };
+    const Case cases[] = {
+        {"all kept", {"ttyUSB3", 19200, 1, 5}, "ttyUSB3", "19200", "ODD", "5"},
+        {"port gone", {"ttyUSB9", 19200, 0, 12}, "ttyS0", "19200", "NO PARITY", "12"},
+        {"nothing the page offers", {"ttyUSB9", 4800, 7, 300}, "ttyS0", "9600", "EVEN", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        memory->saved = c.saved;
+        FormFixture f({"ttyUSB3", "ttyS0"}, nullptr, settings);
+        f.form.FormCreate(1033);
+        EXPECT_EQ(f.view.text(C::ComboEdit_COMPorts), c.port);
+        EXPECT_EQ(f.view.text(C::ComboEdit_baudRate), c.baud);
+        EXPECT_EQ(f.view.text(C::ComboEdit_parityBit), c.parity);
+        EXPECT_EQ(f.view.text(C::Edit_nodeID), c.node);
+    }
 }
 
 TEST(Connection, PinnedPortComesFirst) {

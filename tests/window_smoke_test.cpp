@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "app/settings_store.h"
 #include "app/style.h"
 #include "app/tform1.h"
 #include "app/widgets.h"
@@ -588,6 +589,23 @@ TEST(WindowAuthority, ClickOnTheSwitchHandsTheAuthorityOver) {
     EXPECT_TRUE(sw->isChecked());
     EXPECT_TRUE(window.widget(Control::Button_start)->isEnabled());
     EXPECT_THAT(window.recordedErrors(), ::testing::IsEmpty());
+}
+
+// The settings store keeps the line between runs, readable by a person; an
+// empty store gives nothing.
+TEST(SettingsStore, TheLineComesBackFromTheFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("settings.conf"));
+    EXPECT_FALSE(SettingsLineMemory(path).load());
+    const form::SavedLine line{"/dev/serial/by-id/usb-adapter-if00", 19200, 1, 17};
+    SettingsLineMemory(path).save(line);
+    EXPECT_EQ(SettingsLineMemory(path).load(), line);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::string text = file.readAll().toStdString();
+    EXPECT_THAT(text, HasSubstr("[connection]"));
+    EXPECT_THAT(text, HasSubstr("parity=ODD"));
 }
 
 }  // namespace
