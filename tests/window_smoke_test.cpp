@@ -103,6 +103,37 @@ TEST_F(WindowTest, ConnectButtonReachesTheMainPageWithTheModelLine) {
     EXPECT_THAT(window_->recordedErrors(), ::testing::IsEmpty());
 }
 
+// From the keyboard: Tab walks the connection page's controls in reading
+// order (the header with its flags first, then the page line by line: port
+// and baud rate, parity beside the connect button, node id), and Enter on the
+// focused connect button connects.
+TEST_F(WindowTest, TabInReadingOrderAndEnterOnTheFocusedButton) {
+    window_->show();
+    window_->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window_->isActiveWindow(); }, 2s));
+    QWidget* logo = find<QWidget>("Image_logo");
+    logo->setFocus(Qt::TabFocusReason);
+    std::vector<std::string> order{logo->objectName().toStdString()};
+    for (int i = 0; i < 7; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        // A selector's edit line has the focus inside its selector.
+        while (focused != nullptr && focused->objectName().isEmpty())
+            focused = focused->parentWidget();
+        ASSERT_NE(focused, nullptr);
+        order.push_back(focused->objectName().toStdString());
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"Image_logo", "Image_flagEN", "Image_flagIT",
+                                               "ComboEdit_COMPorts", "ComboEdit_baudRate",
+                                               "ComboEdit_parityBit", "Button_enterCOM",
+                                               "Edit_nodeID"}));
+
+    QWidget* connect = find<QWidget>("Button_enterCOM");
+    connect->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(connect, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return find<QWidget>("Panel_main")->isVisible(); }, 10s));
+}
+
 TEST_F(WindowTest, NodeIdFieldRefusesLettersAndAFourthDigit) {
     window_->show();
     QLineEdit* nodeId = find<QLineEdit>("Edit_nodeID");
