@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
         const char* what;
         bool reuse;
     };
-    for (const Run& run : {Run{"listed at every move", false}, Run{"listing reused for 1 s", true}}) {
+    for (const Run& run :
+         {Run{"listed at every move", false}, Run{"listing reused for 1 s", true}}) {
         app::DriveConnection connection;
         form::FormSettings settings;
         auto fake = std::chrono::steady_clock::now();
@@ -59,9 +60,9 @@ int main(int argc, char** argv) {
         for (int i = 0; i < moves; ++i)
             window.run([&] { window.form().connection().ComboEdit_COMPortsMouseMove(); });
         const double cpu = cpuMs() - start;
-        const double wall = std::chrono::duration<double, std::milli>(
-                                std::chrono::steady_clock::now() - wallStart)
-                                .count();
+        const double wall =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart)
+                .count();
         std::printf("%-24s %d moves: %7.1f ms processor, %7.1f ms wall, %3d listings, %zu ports\n",
                     run.what, moves, cpu, wall, *scans - scansBefore,
                     app::systemSerialPorts().size());

@@ -129,7 +129,8 @@ TEST_F(ConnectionSearchTest, SilentLineTriesAllSixThenGivesUpWithSelectorsBack) 
     EXPECT_TRUE(f.drive.map[drive::Reg::target].absent());
     // Six lines tried, then what was tried and what to check.
     ASSERT_EQ(progress.size(), 7u);
-    EXPECT_EQ(progress[5], "Trying 19200 baud, ODD (6 of 6) on " + f.sim->portPath() + ", node 1 …");
+    EXPECT_EQ(progress[5],
+              "Trying 19200 baud, ODD (6 of 6) on " + f.sim->portPath() + ", node 1 …");
     const std::string& last = progress.back();
     EXPECT_EQ(last.rfind("No answer from node 1 on " + f.sim->portPath() +
                              " at 9600 and 19200 baud, with EVEN, NO PARITY and ODD.",

@@ -45,7 +45,7 @@ TEST(LinkStatus, ConnectedLostAndBackAgainstAnUnpluggedAdapter) {
     options.baud = 19200;
     options.parity = serial::Parity::Odd;
     options.node = 7;
-    options.unplugAfter = 40;  // the search and a few ticks
+    options.unplugAfter = 40;   // the search and a few ticks
     options.replugMs = 600000;  // back only when the test plugs it in
     sim::SimulatedDrive& drive = f.startDrive(options);
     f.form.FormCreate(1033);

@@ -609,10 +609,18 @@ TEST(Shortcuts, EscIsStopOnTheMainPageWithAuthorityOnly) {
     const auto stay = [](MainForm&) {};
     const Case cases[] = {
         {"main page", 0, 0x2000, 0, stay, {0x0080, 0x0084}},
-        {"details page", 0, 0x2000, 0, [](MainForm& m) { m.navigation().Button_detailsClick(); },
+        {"details page",
+         0,
+         0x2000,
+         0,
+         [](MainForm& m) { m.navigation().Button_detailsClick(); },
          {}},
-        {"schedule page", 0, 0x2000, 0,
-         [](MainForm& m) { m.navigation().Button_scheduleClick(); }, {}},
+        {"schedule page",
+         0,
+         0x2000,
+         0,
+         [](MainForm& m) { m.navigation().Button_scheduleClick(); },
+         {}},
         // Model 1 with a fieldbus interface, the fieldbus in command.
         {"fieldbus drive commanded by its fieldbus", 1, 0x3432, 0, stay, {}},
     };

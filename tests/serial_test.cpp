@@ -533,9 +533,9 @@ TEST(PortList, StableNamesFollowTheirDevices) {
 
     const std::vector<PortInfo> ports = {{"ttyS0", "/dev/ttyS0", "", ""},
                                          {"ttyUSB0", device, "FT232R USB UART", "A10K3ABC"}};
-    EXPECT_EQ(withStableNames(ports, links),
-              (std::vector<PortInfo>{ports[0], ports[1],
-                                     {link, device, "FT232R USB UART", "A10K3ABC"}}));
+    EXPECT_EQ(
+        withStableNames(ports, links),
+        (std::vector<PortInfo>{ports[0], ports[1], {link, device, "FT232R USB UART", "A10K3ABC"}}));
     std::filesystem::remove_all(dir);
 }
 

@@ -123,10 +123,10 @@ TEST_F(WindowTest, TabInReadingOrderAndEnterOnTheFocusedButton) {
         ASSERT_NE(focused, nullptr);
         order.push_back(focused->objectName().toStdString());
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"Image_logo", "Image_flagEN", "Image_flagIT",
-                                               "ComboEdit_COMPorts", "ComboEdit_baudRate",
-                                               "ComboEdit_parityBit", "Button_enterCOM",
-                                               "Edit_nodeID"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"Image_logo", "Image_flagEN", "Image_flagIT",
+                                        "ComboEdit_COMPorts", "ComboEdit_baudRate",
+                                        "ComboEdit_parityBit", "Button_enterCOM", "Edit_nodeID"}));
 
     QWidget* connect = find<QWidget>("Button_enterCOM");
     connect->setFocus(Qt::TabFocusReason);
