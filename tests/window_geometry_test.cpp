@@ -20,6 +20,7 @@
 #include "app/program.h"
 #include "app/tform1.h"
 #include "app/widgets.h"
+#include "form/link_texts.h"
 #include "form/main_form.h"
 #include "sim/simulated_drive.h"
 
@@ -73,11 +74,11 @@ Room roomOf(QWidget* w) {
         option.editable = true;
         option.frame = true;
         // The edit line keeps 2 px free on each side of its text.
-        room.width = box->style()
-                         ->subControlRect(QStyle::CC_ComboBox, &option,
-                                          QStyle::SC_ComboBoxEditField, box)
-                         .width() -
-                     4;
+        room.width =
+            box->style()
+                ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box)
+                .width() -
+            4;
     }
     return room;
 }
@@ -113,15 +114,15 @@ protected:
             if (c == Control::Form1 || w == nullptr || !w->isVisibleTo(window_.get())) continue;
             shown.push_back(c);
             const QRect atWindow(w->mapTo(window_.get(), QPoint(0, 0)), w->size());
-            if (!inWindow.contains(atWindow))
-                found.push_back(name(c) + " leaves the window");
+            if (!inWindow.contains(atWindow)) found.push_back(name(c) + " leaves the window");
             // Content keeps clear of the window's sides (the pages span them).
             const bool page = ui::controlInfo(c).parent == Control::Form1 &&
                               ui::controlInfo(c).kind == ui::ControlKind::Panel;
             if (!page && (atWindow.left() < kEdge || atWindow.right() >= window_->width() - kEdge))
                 found.push_back(name(c) + " touches the window's side");
             QWidget* parent = w->parentWidget();
-            if (parent != window_.get() && !QRect(QPoint(0, 0), parent->size()).contains(w->geometry()))
+            if (parent != window_.get() &&
+                !QRect(QPoint(0, 0), parent->size()).contains(w->geometry()))
                 found.push_back(name(c) + " leaves " + parent->objectName().toStdString());
             const Room room = roomOf(w);
             const QString text = shownText(w);
@@ -152,7 +153,8 @@ protected:
                 if (!place(a).intersects(place(b))) continue;
                 if (designedOverlap(shown[i], shown[j])) continue;
                 const bool statusLineOverPage =
-                    (shown[i] == Control::Label_linkStatus || shown[j] == Control::Label_linkStatus) &&
+                    (shown[i] == Control::Label_linkStatus ||
+                     shown[j] == Control::Label_linkStatus) &&
                     (ui::controlInfo(shown[i]).parent == Control::Form1 &&
                      ui::controlInfo(shown[j]).parent == Control::Form1) &&
                     (ui::controlInfo(shown[i]).kind == ui::ControlKind::Panel ||
@@ -187,9 +189,8 @@ protected:
 };
 
 TEST_F(WindowGeometry, EveryPageAtEverySizeAndLanguageFitsWithoutOverlaps) {
-    const int pages[] = {form::page::connection,    form::page::main,
-                         form::page::setup,         form::page::advancedSetup,
-                         form::page::extendedSetup, form::page::details,
+    const int pages[] = {form::page::connection,    form::page::main,          form::page::setup,
+                         form::page::advancedSetup, form::page::extendedSetup, form::page::details,
                          form::page::schedule,      form::page::firmware};
     const QSize sizes[] = {{800, 480}, {1024, 768}, {1366, 900}};
     for (int pageCode : pages) {
@@ -205,6 +206,17 @@ TEST_F(WindowGeometry, EveryPageAtEverySizeAndLanguageFitsWithoutOverlaps) {
                     else
                         window_->form().languages().Image_flagENClick();
                 });
+                if (pageCode == form::page::connection) {
+                    // The longest words the connect button leaves there: a
+                    // failed search on a long stable port name.
+                    ui::View& view = window_->view();
+                    view.setText(
+                        Control::Label_connectDetail,
+                        form::searchFailedText(
+                            italian ? i18n::Language::Italian : i18n::Language::English,
+                            "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K3ABC-if00-port0", 247));
+                    view.setVisible(Control::Label_connectDetail, true);
+                }
                 QApplication::processEvents();
                 SCOPED_TRACE("page " + std::to_string(pageCode) + " at " +
                              std::to_string(size.width()) + " x " + std::to_string(size.height()) +
