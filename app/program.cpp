@@ -104,6 +104,24 @@ bool printHelp(AppParse parsed, const std::string& program) {
     return parsed == AppParse::Help || parsed == AppParse::SimulatorHelp;
 }
 
+// While the toolkit starts: a window system that cannot be reached (no
+// display server behind DISPLAY, one not yet ready, a missing platform
+// plugin) is a fatal message of the toolkit, which would abort the process
+// before any window. It ends the program with a message and status 1
+// instead. Other messages are printed as the toolkit prints them.
+void startupMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    std::cerr << qFormatLogMessage(type, context, message).toLocal8Bit().constData() << std::endl;
+    if (type != QtFatalMsg) return;
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::cerr << "selvane-setup: the window system could not be reached (DISPLAY="
+              << (display ? display : "") << ", WAYLAND_DISPLAY=" << (wayland ? wayland : "")
+              << "). Start the program from a desktop session, or render the pages without a "
+                 "display: selvane-setup --screenshots DIR"
+              << std::endl;
+    std::_Exit(1);
+}
+
 void showFatal(const std::string& message) {
     QMessageBox::critical(nullptr, QStringLiteral("Selvane Setup"),
                           QString::fromStdString(message));
@@ -116,7 +134,9 @@ int runProgram(int argc, char** argv) {
     // Help needs no display: answered before Qt starts.
     if (printHelp(helpRequested(argc, argv), program)) return 0;
 
+    const QtMessageHandler toolkitMessages = qInstallMessageHandler(startupMessages);
     QApplication app(argc, argv);  // takes Qt's own options out of argv
+    qInstallMessageHandler(toolkitMessages);
     // The desktop matches the window to its menu entry (name and icon) by this.
     QGuiApplication::setDesktopFileName(QStringLiteral("selvane-setup"));
     AppOptions options;
