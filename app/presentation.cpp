@@ -40,6 +40,8 @@ const std::pair<C, Presentation> kPresentations[] = {
     {C::Button_normal_2, {.role = "nav"}},
     {C::Button_extended, {.role = "nav"}},
     {C::Button_Preset, {.role = "secondary"}},
+    // Both pages' DEFAULT look alike.
+    {C::Button_default, {.role = "secondary"}},
     {C::Button_defaultAdv, {.role = "secondary"}},
     {C::Button_clearSched, {.role = "secondary"}},
     {C::Button_openSched, {.role = "secondary"}},
@@ -54,6 +56,10 @@ const std::pair<C, Presentation> kPresentations[] = {
     {C::Label_idError, {.role = "error", .alignment = fromTheTop, .wordWrap = true}},
     {C::Label_noSelectError, {.role = "error", .alignment = fromTheTop, .wordWrap = true}},
     {C::Label_comError, {.role = "error", .alignment = fromTheTop, .wordWrap = true}},
+    // What the connect button is doing or why it stopped: several lines.
+    {C::Label_connectDetail, {.role = "detail", .alignment = fromTheTop, .wordWrap = true}},
+    // The status line: one line, shortened at its end when too narrow.
+    {C::Label_linkStatus, {.role = "status", .elide = true}},
     {C::Label_mainAlarm, {.role = "banner"}},
     // Hints, centred on or under their button.
     {C::Label_Fw, {.role = "hint", .alignment = centred}},

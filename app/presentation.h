@@ -17,6 +17,9 @@ struct Presentation {
     PictureWidget::Picture picture = PictureWidget::Picture::Logo;
     // A label whose text may take a second line where one is too short.
     bool wordWrap = false;
+    // A one-line label that shortens its text at the end where it is too
+    // narrow (the whole text in its tooltip).
+    bool elide = false;
 };
 
 const Presentation& presentationOf(ui::Control c);

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "app/options.h"
+#include "app/settings_store.h"
 #include "app/style.h"
 #include "app/tform1.h"
 #include "form/main_form.h"
@@ -21,11 +22,12 @@
 
 namespace selvane::app {
 
-std::vector<std::string> systemSerialPorts() {
-    std::vector<std::string> names;
+std::vector<serial::PortInfo> systemSerialPorts() {
+    std::vector<serial::PortInfo> ports;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        names.push_back(info.portName().toStdString());
-    return names;
+        ports.push_back({info.portName().toStdString(), info.systemLocation().toStdString(),
+                         info.description().toStdString(), info.serialNumber().toStdString()});
+    return serial::withStableNames(ports, serial::listDeviceLinks());
 }
 
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
@@ -102,6 +104,24 @@ bool printHelp(AppParse parsed, const std::string& program) {
     return parsed == AppParse::Help || parsed == AppParse::SimulatorHelp;
 }
 
+// While the toolkit starts: a window system that cannot be reached (no
+// display server behind DISPLAY, one not yet ready, a missing platform
+// plugin) is a fatal message of the toolkit, which would abort the process
+// before any window. It ends the program with a message and status 1
+// instead. Other messages are printed as the toolkit prints them.
+void startupMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    std::cerr << qFormatLogMessage(type, context, message).toLocal8Bit().constData() << std::endl;
+    if (type != QtFatalMsg) return;
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::cerr << "selvane-setup: the window system could not be reached (DISPLAY="
+              << (display ? display : "") << ", WAYLAND_DISPLAY=" << (wayland ? wayland : "")
+              << "). Start the program from a desktop session, or render the pages without a "
+                 "display: selvane-setup --screenshots DIR"
+              << std::endl;
+    std::_Exit(1);
+}
+
 void showFatal(const std::string& message) {
     QMessageBox::critical(nullptr, QStringLiteral("Selvane Setup"),
                           QString::fromStdString(message));
@@ -114,7 +134,9 @@ int runProgram(int argc, char** argv) {
     // Help needs no display: answered before Qt starts.
     if (printHelp(helpRequested(argc, argv), program)) return 0;
 
+    const QtMessageHandler toolkitMessages = qInstallMessageHandler(startupMessages);
     QApplication app(argc, argv);  // takes Qt's own options out of argv
+    qInstallMessageHandler(toolkitMessages);
     // The desktop matches the window to its menu entry (name and icon) by this.
     QGuiApplication::setDesktopFileName(QStringLiteral("selvane-setup"));
     AppOptions options;
@@ -142,6 +164,8 @@ int runProgram(int argc, char** argv) {
     if (!options.webSite.empty()) settings.webSiteAddress = options.webSite;
     settings.bootCode = options.bootCode;
     if (simulated) settings.pinnedPort = simulated->portPath();
+    // The pages rendered for the screenshots start as a fresh installation.
+    if (options.screenshotDir.empty()) settings.lineMemory = std::make_shared<SettingsLineMemory>();
 
     try {
         TForm1 window(connection.link, settings, systemSerialPorts,

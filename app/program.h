@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "drive/drive_link.h"
+#include "serial/port_list.h"
 #include "serial/posix_port_driver.h"
 #include "serial/serial_link.h"
 
@@ -24,8 +25,10 @@ struct DriveConnection {
     drive::DriveLink link{serial};
 };
 
-// The machine's serial ports by name ("ttyUSB0"); the window logic sorts them.
-std::vector<std::string> systemSerialPorts();
+// The machine's serial ports ("ttyUSB0") with their adapters' descriptions and
+// serial numbers, each USB adapter also under its stable /dev/serial/by-id
+// name; the window logic sorts them.
+std::vector<serial::PortInfo> systemSerialPorts();
 
 // Processes the interface's events until done() holds or the time is up;
 // returns done() at the end.

@@ -59,7 +59,8 @@ QLineEdit, QSpinBox, QComboBox {
     background: #ffffff; color: @text; border: 1px solid @border; border-radius: 6px;
     padding: 0px 8px; selection-background-color: @accent; selection-color: #ffffff;
 }
-QLineEdit:focus, QSpinBox:focus, QComboBox:focus { border: 1px solid @accent; }
+QLineEdit:focus, QSpinBox:focus, QComboBox:focus { border: 2px solid @accent; padding: 0px 7px; }
+QComboBox:focus { padding-right: 23px; }
 QLineEdit:hover, QComboBox:hover { border: 1px solid #9fb8d8; }
 QLineEdit[readOnly="true"] { background: #eef1f5; color: #3c4350; }
 QLineEdit:disabled, QComboBox:disabled { background: @disabledBg; color: @disabledText; }
@@ -107,6 +108,17 @@ QPushButton[role="tool"][latched="true"] {
 }
 QPushButton[role="emergency"] { background: transparent; border: none; }
 
+QLabel[role="status"] { color: @muted; font-size: 8pt; }
+QLabel[role="detail"] { color: @text; }
+
+/* The control that has the keyboard focus wears a ring (the painted ones draw
+   their own), so the keyboard's place is always visible. */
+QPushButton:focus { border: 2px solid @focus; padding: 0px 8px; }
+QPushButton[role="nav"]:focus, QPushButton[role="secondary"]:focus { border: 2px solid @focus; }
+QPushButton[role="secondary"]:focus { padding: 0px; }
+QPushButton[role="tool"]:focus { border: 2px solid @focus; padding: 0px; }
+QPushButton[role="emergency"]:focus { border: none; }
+
 QProgressBar {
     background: #e6eaf0; border: none; border-radius: 5px; color: @text; text-align: center;
     font-size: 8pt;
@@ -117,6 +129,7 @@ QToolTip { background: #2b3038; color: #ffffff; border: none; padding: 4px; }
 QMessageBox { background: #ffffff; }
 QMessageBox QPushButton { min-width: 72px; min-height: 26px; }
 )");
+    css.replace(QStringLiteral("@focus"), QString::fromLatin1(focus));
     css.replace(QStringLiteral("@accentDark"), QString::fromLatin1(accentDark));
     css.replace(QStringLiteral("@accentLight"), QString::fromLatin1(accentLight));
     css.replace(QStringLiteral("@accent"), QString::fromLatin1(accent));

@@ -17,6 +17,8 @@ inline constexpr const char* border = "#c8cdd5";
 inline constexpr const char* glyph = "#34506f";
 inline constexpr const char* logoText = "#1d2b3d";
 inline constexpr const char* switchOff = "#c4c9d1";
+// The ring of the control that has the keyboard focus.
+inline constexpr const char* focus = "#e8a000";
 
 // The font family of every control (a sans serif that is always there).
 QString fontFamily();

@@ -10,15 +10,18 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTimer>
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include "app/presentation.h"
 #include "app/style.h"
 #include "app/widgets.h"
+#include "ui/reading_order.h"
 
 namespace selvane::app {
 namespace {
@@ -33,6 +36,9 @@ TForm1::TForm1(drive::DriveLink& link, form::FormSettings settings, form::PortEn
                int systemLanguageId, QWidget* parent)
     : QWidget(parent), view_(*this) {
     setAttribute(Qt::WA_StyledBackground);
+    // The design size is the smallest the pages are laid out for: below it
+    // the stop controls would be cut off.
+    setMinimumSize(800, 480);
     buildControls();
     form_ = std::make_unique<form::MainForm>(view_, link, std::move(settings), std::move(ports));
     wireEvents();
@@ -98,7 +104,7 @@ QWidget* TForm1::createWidget(Control c, QWidget* parent) {
             return b;
         }
         case ControlKind::Label: {
-            auto* label = new QLabel(parent);
+            auto* label = look.elide ? new ElidingLabel(parent) : new QLabel(parent);
             label->setTextFormat(Qt::PlainText);
             label->setAlignment(look.alignment);
             label->setWordWrap(look.wordWrap);
@@ -160,6 +166,7 @@ void TForm1::wireEvents() {
         QWidget* w = widget(b.control);
         switch (b.event) {
             case form::UiEvent::Click:
+                hooks_[index(b.control)].click = true;
                 if (auto* picture = qobject_cast<PictureWidget*>(w)) {
                     connect(picture, &PictureWidget::clicked, this,
                             [this, h = b.handler] { run(h); });
@@ -195,6 +202,7 @@ void TForm1::wireEvents() {
                 // The user's flip only: the program's own changes of the
                 // switch emit nothing.
                 if (auto* sw = qobject_cast<SwitchButton*>(w)) {
+                    hooks_[index(b.control)].click = true;
                     connect(sw, &QAbstractButton::clicked, this, [this, h = b.handler] { run(h); });
                 } else {
                     throw std::logic_error(std::string("no switch event on ") +
@@ -224,6 +232,17 @@ void TForm1::wireEvents() {
                                            ui::controlInfo(b.control).name);
                 }
                 break;
+            case form::UiEvent::EscapeKey: {
+                if (b.control != Control::Form1)
+                    throw std::logic_error(std::string("the Esc key belongs to the window, not ") +
+                                           ui::controlInfo(b.control).name);
+                // Anywhere in the window, unless the focused control uses the
+                // key itself (an open list closes first).
+                auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+                escape->setContext(Qt::WindowShortcut);
+                connect(escape, &QShortcut::activated, this, [this, h = b.handler] { run(h); });
+                break;
+            }
         }
     }
     for (const form::TimerBinding& t : form_->bindings().timers())
@@ -291,6 +310,59 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     }
     if (handler && *handler) run(*handler);
     return false;  // the widget still gets its event
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    auto* button = qobject_cast<QAbstractButton*>(focusWidget());
+    const std::optional<Control> c =
+        button != nullptr ? ui::controlByName(button->objectName().toStdString()) : std::nullopt;
+    if (!enter || event->isAutoRepeat() || !c || !button->isEnabled() || !button->isVisible()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    const PointerHooks& hooks = hooks_[index(*c)];
+    if (hooks.click) {
+        button->click();
+    } else if (hooks.mouseDown && !hooks.mouseUp) {
+        run(hooks.mouseDown);
+    }
+}
+
+std::vector<QWidget*> TForm1::focusChain() const {
+    std::vector<QWidget*> widgets;
+    std::vector<ui::Rect> places;
+    for (int i = 0; i < ui::controlCount; ++i) {
+        QWidget* w = view_.widget(static_cast<Control>(i));
+        if (w == nullptr || w == this || !w->isVisibleTo(this) || !w->isEnabled()) continue;
+        if ((w->focusPolicy() & Qt::TabFocus) == 0) continue;
+        const QPoint at = w->mapTo(this, QPoint(0, 0));
+        widgets.push_back(w);
+        places.push_back({at.x(), at.y(), w->width(), w->height()});
+    }
+    std::vector<QWidget*> chain;
+    for (std::size_t k : ui::readingOrder(places)) chain.push_back(widgets[k]);
+    return chain;
+}
+
+bool TForm1::focusNextPrevChild(bool next) {
+    const std::vector<QWidget*> chain = focusChain();
+    if (chain.empty()) return QWidget::focusNextPrevChild(next);
+    // The focus may sit inside a control (a selector's edit line).
+    QWidget* focused = focusWidget();
+    auto at = chain.end();
+    for (QWidget* w = focused; w != nullptr && at == chain.end(); w = w->parentWidget())
+        at = std::find(chain.begin(), chain.end(), w);
+    std::size_t k = 0;
+    if (at != chain.end()) {
+        const auto here = static_cast<std::size_t>(at - chain.begin());
+        k = next ? (here + 1) % chain.size() : (here + chain.size() - 1) % chain.size();
+    } else if (!next) {
+        k = chain.size() - 1;
+    }
+    chain[k]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {

@@ -41,6 +41,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Enter (or Return) that no control took: the focused button acts as if
+    // clicked (a button that acts on the press, as STOP does, is pressed; the
+    // held jog buttons do not jog from the keyboard).
+    void keyPressEvent(QKeyEvent* event) override;
+    // Tab and Backtab move the focus in reading order over the controls
+    // shown: the header first, then the page line by line.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // Pointer events forwarded to the logic, by control.
@@ -54,6 +61,7 @@ private:
         form::Handler enterKeyDown;
         form::Handler enterKeyUp;
         form::Handler exit;
+        bool click = false;  // the control has a click handler
     };
 
     static std::size_t index(ui::Control c) { return static_cast<std::size_t>(c); }
@@ -62,6 +70,8 @@ private:
     void wireEvents();
     void hookPointer(ui::Control c);
     void destroyForm();
+    // The controls that take the focus now, in reading order.
+    std::vector<QWidget*> focusChain() const;
 
     WidgetView view_;
     std::array<PointerHooks, ui::controlCount> hooks_{};

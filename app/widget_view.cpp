@@ -133,7 +133,13 @@ void WidgetView::setText(Control c, const std::string& text) {
             break;
         }
         case ControlKind::Label:
-        case ControlKind::Text: static_cast<QLabel*>(w)->setText(shownText(text)); break;
+        case ControlKind::Text:
+            if (auto* eliding = qobject_cast<ElidingLabel*>(w)) {
+                eliding->setFullText(shownText(text));
+            } else {
+                static_cast<QLabel*>(w)->setText(shownText(text));
+            }
+            break;
         case ControlKind::Button:
             if (auto* glyph = qobject_cast<GlyphButton*>(w)) {
                 glyph->setCaption(qs(text));
@@ -254,10 +260,42 @@ void WidgetView::setItems(Control c, const std::vector<std::string>& list) {
     QStringList texts;
     texts.reserve(count);
     for (const std::string& s : list) texts << qs(s);
+    // The same items again (the port list at every pointer move) change
+    // nothing: the index is in range and the text stays.
+    bool same = box->count() == count;
+    for (int i = 0; same && i < count; ++i) same = box->itemText(i) == texts[i];
+    if (same) return;
     box->clear();
     box->addItems(texts);  // the toolkit selects item 0 of a list that was empty
+    applyItemDetails(c);
     box->setCurrentIndex(was < count ? was : -1);
     box->setEditText(shown);
+}
+
+std::vector<std::string> WidgetView::itemDetails(Control c) const {
+    return kept_[index(c)].itemDetails;
+}
+
+void WidgetView::setItemDetails(Control c, const std::vector<std::string>& details) {
+    kept_[index(c)].itemDetails = details;
+    applyItemDetails(c);
+}
+
+void WidgetView::applyItemDetails(Control c) {
+    QComboBox* box = combo(c);
+    if (box == nullptr) return;
+    // New data on the current item would put the item's text in the edit
+    // line again: the text shown is kept as it is.
+    const QSignalBlocker block(box);
+    const QString shown = box->currentText();
+    const std::vector<std::string>& details = kept_[index(c)].itemDetails;
+    for (int i = 0; i < box->count(); ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        const QString detail = at < details.size() ? qs(details[at]) : QString();
+        box->setItemData(i, detail, SelectorBox::detailRole);
+        box->setItemData(i, detail.isEmpty() ? QVariant() : QVariant(detail), Qt::ToolTipRole);
+    }
+    if (box->currentText() != shown) box->setEditText(shown);
 }
 
 bool WidgetView::checked(Control c) const {
@@ -354,8 +392,8 @@ void WidgetView::showError(const std::string& message) {
     QMessageBox::critical(&window_, window_.windowTitle(), qs(message));
 }
 
-void WidgetView::openUrl(const std::string& address) {
-    QDesktopServices::openUrl(QUrl::fromUserInput(qs(address)));
+bool WidgetView::openUrl(const std::string& address) {
+    return QDesktopServices::openUrl(QUrl::fromUserInput(qs(address)));
 }
 
 std::optional<std::string> WidgetView::chooseOpenFile(const ui::FileDialog& dialog) {

@@ -56,6 +56,8 @@ public:
     void setItemIndex(ui::Control c, int index) override;
     std::vector<std::string> items(ui::Control c) const override;
     void setItems(ui::Control c, const std::vector<std::string>& items) override;
+    std::vector<std::string> itemDetails(ui::Control c) const override;
+    void setItemDetails(ui::Control c, const std::vector<std::string>& details) override;
     bool checked(ui::Control c) const override;
     void setChecked(ui::Control c, bool on) override;
     int value(ui::Control c) const override;
@@ -73,7 +75,7 @@ public:
     void processEvents() override;
     void post(std::function<void()> fn) override;
     void showError(const std::string& message) override;
-    void openUrl(const std::string& address) override;
+    bool openUrl(const std::string& address) override;
     std::optional<std::string> chooseOpenFile(const ui::FileDialog& dialog) override;
     std::optional<std::string> chooseSaveFile(const ui::FileDialog& dialog) override;
     bool confirm(const std::string& question) override;
@@ -85,6 +87,7 @@ private:
         bool checked = false;
         int value = 0;
         std::vector<std::string> items;
+        std::vector<std::string> itemDetails;
         int itemIndex = -1;
         uint32_t fill = ui::colour::white;
         double scale = 1.0;
@@ -95,6 +98,8 @@ private:
 
     static std::size_t index(ui::Control c) { return static_cast<std::size_t>(c); }
     QComboBox* combo(ui::Control c) const;
+    // Puts the kept details on the selector's items.
+    void applyItemDetails(ui::Control c);
 
     QWidget& window_;
     std::array<QWidget*, ui::controlCount> widgets_{};

@@ -1,7 +1,9 @@
 #include "app/widgets.h"
 
+#include <QAbstractItemView>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -20,6 +22,15 @@ QColor glyphColour(const QAbstractButton& b) {
     if (b.isDown()) return QColor(style::accentDark);
     if (b.underMouse()) return QColor(style::accent);
     return QColor(style::glyph);
+}
+
+// The keyboard focus on a painted control: a ring in the focus colour.
+void drawFocusRing(QPainter& p, const QRectF& r, double radius) {
+    p.save();
+    p.setPen(QPen(QColor(style::focus), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(r.adjusted(1, 1, -1, -1), radius, radius);
+    p.restore();
 }
 
 void drawFilled(QPainter& p, const QPainterPath& path) {
@@ -225,6 +236,11 @@ void GlyphButton::paintEvent(QPaintEvent* event) {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         drawEmergency(p, QRectF(rect()), isDown());
+        if (hasFocus()) {
+            const double d = std::min(width(), height());
+            const QRectF ring(QRectF(rect()).center() - QPointF(d / 2, d / 2), QSizeF(d, d));
+            drawFocusRing(p, ring, d / 2);
+        }
         return;
     }
     QPushButton::paintEvent(event);
@@ -264,7 +280,68 @@ void GlyphButton::paintEvent(QPaintEvent* event) {
 
 // ---------------------------------------------------------------- SelectorBox
 
-SelectorBox::SelectorBox(QWidget* parent) : QComboBox(parent) {}
+SelectorBox::SelectorBox(QWidget* parent) : QComboBox(parent) {
+    setItemDelegate(new DetailItemDelegate(this));
+}
+
+void SelectorBox::showPopup() {
+    // Wide enough for the longest item with its detail.
+    int widest = width();
+    QStyleOptionViewItem option;
+    option.initFrom(view());
+    for (int i = 0; i < count(); ++i)
+        widest = std::max(
+            widest,
+            itemDelegate()->sizeHint(option, model()->index(i, modelColumn())).width() + 24);
+    view()->setMinimumWidth(widest);
+    QComboBox::showPopup();
+}
+
+void DetailItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) const {
+    QStyledItemDelegate::paint(painter, option, index);
+    const QString detail = index.data(SelectorBox::detailRole).toString();
+    if (detail.isEmpty()) return;
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const QFontMetrics metrics(option.font);
+    const int gap = 16;
+    QRect area = option.rect.adjusted(8 + metrics.horizontalAdvance(text) + gap, 0, -8, 0);
+    painter->save();
+    const bool selected = (option.state & QStyle::State_Selected) != 0;
+    painter->setPen(selected ? QColor(Qt::white) : QColor(style::mutedText));
+    painter->drawText(area, Qt::AlignVCenter | Qt::AlignLeft,
+                      metrics.elidedText(detail, Qt::ElideRight, area.width()));
+    painter->restore();
+}
+
+QSize DetailItemDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) const {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    const QString detail = index.data(SelectorBox::detailRole).toString();
+    if (!detail.isEmpty()) {
+        const QFontMetrics metrics(option.font);
+        size.setWidth(size.width() + 16 + metrics.horizontalAdvance(detail));
+    }
+    return size;
+}
+
+// ---------------------------------------------------------------- ElidingLabel
+
+void ElidingLabel::setFullText(const QString& text) {
+    full_ = text;
+    setToolTip(text);
+    elide();
+}
+
+void ElidingLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    elide();
+}
+
+void ElidingLabel::elide() {
+    const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, contentsRect().width());
+    if (shown != text()) QLabel::setText(shown);
+}
 
 void SelectorBox::hidePopup() {
     QComboBox::hidePopup();
@@ -315,6 +392,18 @@ void CircleWidget::paintEvent(QPaintEvent*) {
 PictureWidget::PictureWidget(Picture picture, QWidget* parent)
     : QWidget(parent), picture_(picture) {
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void PictureWidget::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
+        !event->isAutoRepeat()) {
+        event->accept();
+        emit clicked();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void PictureWidget::setScale(double scale) {
@@ -347,6 +436,10 @@ void PictureWidget::paintEvent(QPaintEvent*) {
         case Picture::Logo: paintLogo(p, QRectF(rect())); break;
         case Picture::FlagItaly: paintFlagItaly(p, QRectF(rect()).adjusted(1, 1, -1, -1)); break;
         case Picture::FlagUnion: paintFlagUnion(p, QRectF(rect()).adjusted(1, 1, -1, -1)); break;
+    }
+    if (hasFocus()) {
+        p.resetTransform();
+        drawFocusRing(p, QRectF(rect()), 3);
     }
 }
 
@@ -444,6 +537,7 @@ void SwitchButton::paintEvent(QPaintEvent*) {
     p.setBrush(Qt::white);
     p.setPen(QPen(QColor(0, 0, 0, underMouse() ? 60 : 35), 1));
     p.drawEllipse(QRectF(x, track.top() + 3, d, d));
+    if (hasFocus()) drawFocusRing(p, track.adjusted(-1, -1, 1, 1), h / 2 + 1);
 }
 
 // -------------------------------------------------------- KeystrokeValidator

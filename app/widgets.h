@@ -3,7 +3,9 @@
 // program ships no image files and stays sharp at any display scaling.
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QValidator>
 #include <QWidget>
 #include <cstdint>
@@ -51,12 +53,16 @@ private:
 };
 
 // An editable selector whose drop-down chevron is painted, as the style sheet
-// that rounds its frame leaves none.
+// that rounds its frame leaves none. Its list may show a detail beside each
+// item (detailRole), in a quieter colour; the list then grows wide enough for
+// both.
 class SelectorBox : public QComboBox {
     Q_OBJECT
 public:
+    static constexpr int detailRole = Qt::UserRole + 1;
     explicit SelectorBox(QWidget* parent);
     void hidePopup() override;
+    void showPopup() override;
 
 signals:
     // The drop-down list closed, with or without a change of item.
@@ -64,6 +70,33 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+};
+
+// Paints an item of a selector's list with its detail after it.
+class DetailItemDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+// A one-line label that shortens its text at the end ("…") when the line is
+// too narrow, with the whole text as its tooltip.
+class ElidingLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit ElidingLabel(QWidget* parent) : QLabel(parent) {}
+    void setFullText(const QString& text);
+    QString fullText() const { return full_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void elide();
+    QString full_;
 };
 
 // Round status indicator: a filled circle with a thin darker border.
@@ -82,7 +115,8 @@ private:
 };
 
 // The logo and the two language flags. The drawing scales about the centre
-// of the widget (the logo grows while the pointer is over it).
+// of the widget (the logo grows while the pointer is over it). Each takes the
+// keyboard focus like a button and Enter or Space clicks it.
 class PictureWidget : public QWidget {
     Q_OBJECT
 public:
@@ -98,6 +132,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void paintLogo(QPainter& p, const QRectF& r) const;

@@ -1,20 +1,30 @@
 // Start-up of the window: the time from process start until the window has
 // painted for the first time, the time the connect button takes to reach the
 // main page of a simulated drive, and the resident memory once connected.
-// Prints figures and asserts nothing. Run it several times; without a display
-// use -platform offscreen (or QT_QPA_PLATFORM=offscreen), which leaves out the
-// display server's share of the start-up.
+// Prints figures and asserts nothing. Without a display use -platform
+// offscreen (or QT_QPA_PLATFORM=offscreen), which leaves out the display
+// server's share of the start-up.
+//
+// Without arguments it compares: it starts itself RUNS times (default 5) as
+// the tool's window (--window) and as a bare Qt window of the same size
+// (--bare, an empty QWidget: the toolkit's own cost), alternately, and prints
+// the median of each figure for both and their ratio and difference.
+#include <stdio.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QEvent>
 #include <QLocale>
+#include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/program.h"
 #include "app/style.h"
@@ -82,9 +92,73 @@ private:
     bool painted_ = false;
 };
 
-}  // namespace
+// One line that the comparing parent reads: "RESULT <first paint ms> <rss kB>".
+void printResult(double firstPaintMs, long rssKb) {
+    std::printf("RESULT %.1f %ld\n", firstPaintMs, rssKb);
+}
 
-int main(int argc, char** argv) {
+// A bare Qt window of the design size: the same toolkit start-up and first
+// paint, nothing of the tool; its memory is read after the same 1 s settle.
+int runBare(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QWidget window;
+    window.resize(800, 480);
+    FirstPaint paint(&window);
+    window.show();
+    const bool shown = selvane::app::waitUntil([&] { return paint.painted(); }, 10s);
+    const double processAgeShown = msSinceProcessStart();
+    selvane::app::settle(1s);
+    printResult(shown ? processAgeShown : -1, statusKb("VmRSS:"));
+    return 0;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Runs this program with the mode, returns its RESULT figures (or -1s).
+std::pair<double, double> runChild(const std::string& self, const char* mode) {
+    const std::string command = "'" + self + "' " + mode + " 2>/dev/null";
+    FILE* child = popen(command.c_str(), "r");
+    if (child == nullptr) return {-1, -1};
+    char line[512];
+    std::pair<double, double> result{-1, -1};
+    while (std::fgets(line, sizeof line, child) != nullptr) {
+        double ms = 0;
+        long kb = 0;
+        if (std::sscanf(line, "RESULT %lf %ld", &ms, &kb) == 2)
+            result = {ms, static_cast<double>(kb)};
+    }
+    pclose(child);
+    return result;
+}
+
+int compare(const std::string& self, int runs) {
+    std::vector<double> toolMs, toolKb, bareMs, bareKb;
+    for (int i = 0; i < runs; ++i) {
+        const auto tool = runChild(self, "--window");
+        const auto bare = runChild(self, "--bare");
+        if (tool.first >= 0) toolMs.push_back(tool.first), toolKb.push_back(tool.second);
+        if (bare.first >= 0) bareMs.push_back(bare.first), bareKb.push_back(bare.second);
+    }
+    const double tMs = median(toolMs), bMs = median(bareMs);
+    const double tKb = median(toolKb), bKb = median(bareKb);
+    std::printf("runs of each                  %zu tool, %zu bare (of %d)\n", toolMs.size(),
+                bareMs.size(), runs);
+    std::printf("first paint after start       tool %.1f ms, bare Qt window %.1f ms: %.2f x\n", tMs,
+                bMs, bMs > 0 ? tMs / bMs : 0.0);
+    std::printf(
+        "resident memory (VmRSS)       tool %.0f kB connected, bare Qt window %.0f kB: "
+        "+%.1f MB\n",
+        tKb, bKb, (tKb - bKb) / 1024.0);
+    std::printf("(medians; process start from the kernel's start time, in %ld ms steps)\n",
+                1000 / sysconf(_SC_CLK_TCK));
+    return 0;
+}
+
+int runWindow(int argc, char** argv, bool resultLine) {
     const Clock::time_point mainStart = Clock::now();
     const double processAgeAtMain = msSinceProcessStart();
     using namespace selvane;
@@ -137,5 +211,16 @@ int main(int argc, char** argv) {
     std::printf("resident memory (VmRSS)       %ld kB shown, %ld kB connected 1 s later\n",
                 rssShown, rssConnected);
     std::printf("peak resident memory (VmHWM)  %ld kB\n", peak);
+    if (resultLine) printResult(shown ? processAgeShown : -1, connected ? rssConnected : -1);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "--bare") return runBare(argc, argv);
+    if (mode == "--window") return runWindow(argc, argv, true);
+    const char* runs = std::getenv("RUNS");
+    return compare("/proc/" + std::to_string(getpid()) + "/exe", runs ? std::atoi(runs) : 5);
 }

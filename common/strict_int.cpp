@@ -22,15 +22,16 @@ std::optional<int32_t> tryParseInt(std::string_view text) {
     return static_cast<int32_t>(value);
 }
 
-ConversionError::ConversionError(const std::string& text)
-    : std::runtime_error("'" + text + "' is not a valid integer value") {}
-
 ConversionError::ConversionError(const std::string& text, const std::string& field)
-    : std::runtime_error(field + ": '" + text + "' is not a valid integer value") {}
+    : std::runtime_error("'" + text + "' is not a valid integer value" +
+                         (field.empty() ? std::string() : " (" + field + ")")),
+      field_(field) {}
 
-int32_t parseInt(std::string_view text) {
+int32_t parseInt(std::string_view text) { return parseInt(text, {}); }
+
+int32_t parseInt(std::string_view text, const std::string& field) {
     if (auto v = tryParseInt(text)) return *v;
-    throw ConversionError(std::string(text));
+    throw ConversionError(std::string(text), field);
 }
 
 }  // namespace selvane

@@ -13,16 +13,20 @@ namespace selvane {
 std::optional<int32_t> tryParseInt(std::string_view text);
 
 // Thrown by parseInt for a text that is not an integer; what() is the message
-// shown to the user: "'abc' is not a valid integer value".
+// shown to the user: "'abc' is not a valid integer value", followed by the
+// field the text came from when the caller named one:
+// "'abc' is not a valid integer value (Node ID [1-247])".
 class ConversionError : public std::runtime_error {
 public:
-    explicit ConversionError(const std::string& text);
-    // The same message after the name of the field that held the text:
-    // "Preset value: 'abc' is not a valid integer value".
-    ConversionError(const std::string& text, const std::string& field);
+    explicit ConversionError(const std::string& text, const std::string& field = {});
+    const std::string& field() const { return field_; }
+
+private:
+    std::string field_;
 };
 
-// As tryParseInt, but throws ConversionError.
+// As tryParseInt, but throws ConversionError (naming the field, if given).
 int32_t parseInt(std::string_view text);
+int32_t parseInt(std::string_view text, const std::string& field);
 
 }  // namespace selvane

@@ -10,6 +10,14 @@ uint8_t readFunction(Reg r) { return registerDefinition(r).kind == RegisterKind:
 
 }  // namespace
 
+int32_t DriveLink::counted(int32_t transactionResult) {
+    // A register the layout lacks, or a port found closed: nothing was sent.
+    if (transactionResult == modbus::REGISTER_NOT_AVAILABLE || transactionResult < 0)
+        return transactionResult;
+    (transactionResult == 0 ? good_ : failed_).fetch_add(1, std::memory_order_relaxed);
+    return transactionResult;
+}
+
 int32_t DriveLink::readAt(const serial::LinkGuard& held, uint8_t function, uint16_t start,
                           uint16_t count, int32_t& value) {
     if (!held) return linkUnavailable;
@@ -19,7 +27,7 @@ int32_t DriveLink::readAt(const serial::LinkGuard& held, uint8_t function, uint1
     q.functionCode = function;
     q.startRegister = start;
     q.count = count;
-    const int32_t result = modbus::modbusTransaction(link_, nodeId, q, port);
+    const int32_t result = counted(modbus::modbusTransaction(link_, nodeId, q, port));
     if (result != 0) return result;
     const std::span<const uint8_t> values(link_.record(port).rxBuffer.data() + 3, 4);
     value =
@@ -46,7 +54,7 @@ int32_t DriveLink::write(const serial::LinkGuard& held, Reg r, int32_t value) {
         q.functionCode = 6;
         modbus::encodeU16(static_cast<uint16_t>(value), std::span(q.data).first<2>());
     }
-    return modbus::modbusTransaction(link_, nodeId, q, serial::SerialLink::activePort);
+    return counted(modbus::modbusTransaction(link_, nodeId, q, serial::SerialLink::activePort));
 }
 
 int32_t DriveLink::read(Reg r, int32_t& value) {

@@ -3,6 +3,7 @@
 // follows: the port must be open (else -1, nothing sent), the link lock is
 // taken, the request filled from the register's slot, the transaction run, the
 // value copied out of the reply, the lock released.
+#include <atomic>
 #include <cstdint>
 
 #include "drive/register_map.h"
@@ -10,6 +11,14 @@
 #include "serial/serial_link.h"
 
 namespace selvane::drive {
+
+// How many transactions the link made: answered ones and the ones that sent
+// a request but got no good reply. Calls that sent nothing (port closed, link
+// unavailable) count as neither.
+struct TransactionCounts {
+    uint64_t good = 0;
+    uint64_t failed = 0;
+};
 
 class DriveLink {
 public:
@@ -41,8 +50,15 @@ public:
     int32_t readAt(const serial::LinkGuard& held, uint8_t function, uint16_t start, uint16_t count,
                    int32_t& value);
 
+    // The transactions made so far through this link, from any thread.
+    TransactionCounts transactions() const { return {good_.load(), failed_.load()}; }
+
 private:
+    int32_t counted(int32_t transactionResult);
+
     serial::SerialLink& link_;
+    std::atomic<uint64_t> good_{0};
+    std::atomic<uint64_t> failed_{0};
 };
 
 }  // namespace selvane::drive

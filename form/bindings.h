@@ -17,7 +17,8 @@ namespace selvane::form {
 // EnterKeyUp are the Enter key (either Enter key, whatever the shift state)
 // going down and coming up in an edit field; Exit is a field losing the
 // focus; ClosePopup is a selector's drop-down list closing, with or without a
-// change of item.
+// change of item; EscapeKey is the Esc key pressed anywhere in the window
+// (bound to Form1).
 enum class UiEvent : unsigned char {
     Click,
     MouseEnter,
@@ -29,7 +30,8 @@ enum class UiEvent : unsigned char {
     EnterKeyDown,
     EnterKeyUp,
     Exit,
-    ClosePopup
+    ClosePopup,
+    EscapeKey
 };
 
 using Handler = std::function<void()>;

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "common/strict_int.h"
+#include "form/field_value.h"
+#include "form/link_texts.h"
 #include "serial/open_line.h"
 
 namespace selvane::form {
@@ -38,7 +39,9 @@ void Connection::bind(Bindings& bindings) {
 }
 
 std::vector<std::string> Connection::enumeratePorts() {
-    portList_ = ports_ ? ports_() : std::vector<std::string>{};
+    portInfo_ = ports_.ports();
+    portList_.clear();
+    for (const serial::PortInfo& port : portInfo_) portList_.push_back(port.name);
     std::stable_sort(portList_.begin(), portList_.end(), lessIgnoringCase);
     const std::string& pinned = ctx_.settings.pinnedPort;
     if (!pinned.empty()) {
@@ -55,6 +58,19 @@ void Connection::refreshComList() {
         ctx_.view.setItems(C::ComboEdit_COMPorts, list);
     else
         ctx_.view.setItems(C::ComboEdit_COMPorts, {noComAvailable});
+    std::vector<std::string> details;
+    for (const std::string& name : list) {
+        const auto port = std::find_if(portInfo_.begin(), portInfo_.end(),
+                                       [&](const serial::PortInfo& p) { return p.name == name; });
+        details.push_back(port == portInfo_.end() ? std::string() : portDetail(*port));
+    }
+    ctx_.view.setItemDetails(C::ComboEdit_COMPorts, details);
+}
+
+std::string Connection::adapterDescription(const std::string& name) const {
+    for (const serial::PortInfo& port : portInfo_)
+        if (port.name == name) return port.description;
+    return {};
 }
 
 void Connection::fillComList() {
@@ -76,13 +92,14 @@ void Connection::disconnect() {
     ctx_.view.setTimerEnabled(ui::TimerId::Timer2, false);
     serial::SerialLink& s = ctx_.link.serial();
     if (s.isOpen(serial::SerialLink::activePort)) s.closePort(serial::SerialLink::activePort);
+    disconnected_.run();
 }
 
 ConnectResult Connection::connect() {
     // A closed window opens nothing.
     if (ctx_.closed()) return ConnectResult::openFailed;
-    for (C c :
-         {C::Label_comError, C::Label_noSelectError, C::Label_idError, C::Label_connectionError})
+    for (C c : {C::Label_comError, C::Label_noSelectError, C::Label_idError,
+                C::Label_connectionError, C::Label_connectDetail})
         ctx_.view.setVisible(c, false);
     connectFailed_ = false;
     disconnect();
@@ -97,6 +114,12 @@ ConnectResult Connection::connect() {
     if (serial::openWithLine(ctx_.link.serial(), chosen, baud,
                              static_cast<serial::Parity>(parity)) != 0) {
         ctx_.view.setVisible(C::Label_comError, true);
+        // The serial layer's reason, in the window's language.
+        const serial::PortRecord& record = ctx_.link.serial().active();
+        ctx_.view.setText(C::Label_connectDetail,
+                          openFailureText(i18n::languageOf(ctx_.italianLanguage),
+                                          serial::devicePathFor(chosen), record.openFailure));
+        ctx_.view.setVisible(C::Label_connectDetail, true);
         return ConnectResult::openFailed;
     }
     // The firmware upload applies this parity again after changing the line:
@@ -126,9 +149,9 @@ bool Connection::recoverLostPort() {
 }
 
 NodeIdResult Connection::validateNodeId() {
-    // Not a number: the conversion error reaches the user through the
-    // standard error display.
-    const int32_t id = parseInt(ctx_.view.text(C::Edit_nodeID));
+    // Not a number: the conversion error, naming the field, reaches the user
+    // through the standard error display.
+    const int32_t id = parseField(ctx_.view, C::Edit_nodeID);
     if (id >= 1 && id <= 247) {
         ctx_.link.nodeId = static_cast<uint8_t>(id);
         return NodeIdResult::valid;
@@ -136,6 +159,8 @@ NodeIdResult Connection::validateNodeId() {
     ctx_.link.nodeId = 1;
     ctx_.view.setText(C::Edit_nodeID, "1");
     ctx_.view.setVisible(C::Label_idError, true);
+    ctx_.view.setText(C::Label_connectDetail, nodeIdText(i18n::languageOf(ctx_.italianLanguage)));
+    ctx_.view.setVisible(C::Label_connectDetail, true);
     return NodeIdResult::outOfRange;
 }
 

@@ -10,12 +10,11 @@
 
 #include "form/bindings.h"
 #include "form/form_context.h"
+#include "form/hooks.h"
+#include "form/port_listing.h"
 #include "serial/parity.h"
 
 namespace selvane::form {
-
-// Lists the machine's serial ports (names or paths that openPort accepts).
-using PortEnumerator = std::function<std::vector<std::string>()>;
 
 enum class ConnectResult : int32_t {
     opened = 0,        // opened and the line set up
@@ -35,18 +34,27 @@ public:
     // Baud rate by the index of the baud-rate selector.
     static constexpr std::array<uint32_t, 2> baudRates{9600, 19200};
 
-    Connection(FormContext& ctx, PortEnumerator ports) : ctx_(ctx), ports_(std::move(ports)) {}
+    Connection(FormContext& ctx, PortEnumerator ports)
+        : ctx_(ctx),
+          ports_(std::move(ports), PortListCache::defaultMaxAge,
+                 ctx.settings.portListClock
+                     ? ctx.settings.portListClock
+                     : PortListCache::Clock(std::chrono::steady_clock::now)) {}
     void bind(Bindings& bindings);
 
     // The port names, sorted without regard to case (the pinned port first).
+    // The system is asked at most once a second; meanwhile its last listing
+    // is used again.
     std::vector<std::string> enumeratePorts();
-    // Closes the port, lists the ports again and puts them in the choice.
+    // Closes the port, lists the ports again and puts them in the choice,
+    // each with its adapter's description and serial number beside it.
     void refreshComList();
     // The start-up choices: the first port, 9600, EVEN.
     void fillComList();
     // Stops both polling timers and closes the port if it is open.
     void disconnect();
-    // Opens the chosen port with the chosen baud rate and parity.
+    // Opens the chosen port with the chosen baud rate and parity. A port that
+    // does not open says why, and what to do, under the page's fields.
     ConnectResult connect();
     // While the drive is lost: a port whose line is gone (a hang-up, an
     // unplugged adapter) is closed at once, so that the device can come back
@@ -60,8 +68,22 @@ public:
     bool lineLost() const { return lineLost_; }
 
     // Takes the node id from its field, or resets the field to 1.
-    // Throws ConversionError when the field is not a number.
+    // Throws ConversionError (naming the field) when it is not a number.
     NodeIdResult validateNodeId();
+
+    // Work run whenever the port is released on purpose (disconnect).
+    void onDisconnected(std::function<void()> work) { disconnected_.add(std::move(work)); }
+
+    // The line of the last port opened by connect, for opening it again.
+    struct OpenedLine {
+        std::string name;
+        uint32_t baudRate = 9600;
+        serial::Parity parity = serial::Parity::Even;
+    };
+    const OpenedLine& openedLine() const { return lastLine_; }
+    // What the adapter behind a listed port says about itself (empty when
+    // the port is not listed or says nothing).
+    std::string adapterDescription(const std::string& name) const;
 
     // Every pointer move over the port choice lists the ports again, except
     // while an operation runs: the refresh closes the port, which would pull
@@ -77,18 +99,14 @@ public:
 
 private:
     FormContext& ctx_;
-    PortEnumerator ports_;
+    PortListCache ports_;
     std::vector<std::string> portList_;
+    std::vector<serial::PortInfo> portInfo_;  // the ports of the last listing
     int32_t parityIndex_ = 0;
     bool connectFailed_ = false;
-    // The line of the last port opened by connect, for opening it again.
-    struct OpenedLine {
-        std::string name;
-        uint32_t baudRate = 9600;
-        serial::Parity parity = serial::Parity::Even;
-    };
     OpenedLine lastLine_;
     bool lineLost_ = false;
+    Hooks disconnected_;
 };
 
 }  // namespace selvane::form

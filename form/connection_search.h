@@ -1,6 +1,10 @@
 #pragma once
 // The connect button: tries every baud rate and parity until the drive
-// answers its identification, then shows the main page.
+// answers its identification, then shows the main page. The line that
+// answered is saved (when the program keeps a memory of it) for the next
+// start.
+#include <string>
+
 #include "form/bindings.h"
 #include "form/connection.h"
 #include "form/form_context.h"
@@ -26,6 +30,8 @@ public:
 
 private:
     void search();
+    void showDetail(const std::string& text);
+    void remember();
 
     FormContext& ctx_;
     Connection& connection_;

@@ -5,8 +5,10 @@
 // of its state to itself. MainForm owns one context and passes it to every
 // part it builds; nothing reaches it as a global.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "common/clock.h"
@@ -24,6 +26,8 @@
 
 namespace selvane::form {
 
+class LineMemory;
+
 struct FormSettings {
     // The maker's web site, opened by the logo.
     std::string webSiteAddress = "https://www.selvane.example";
@@ -40,6 +44,15 @@ struct FormSettings {
     // ($XDG_DATA_HOME/selvane-setup/backups, else
     // ~/.local/share/selvane-setup/backups).
     std::string backupFolder{};
+    // Where the line that last reached a drive is kept between runs; none:
+    // nothing is remembered.
+    std::shared_ptr<LineMemory> lineMemory{};
+    // The time of day as the status line shows it ("14:03:27"); empty: the
+    // machine's local time.
+    std::function<std::string()> timeOfDay{};
+    // The clock that ages the port listing (kept for a second); empty: the
+    // machine's steady clock.
+    std::function<std::chrono::steady_clock::time_point()> portListClock{};
 };
 
 // Lost-drive bookkeeping of the identification and the polling rotation.

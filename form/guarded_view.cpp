@@ -42,6 +42,12 @@ std::vector<std::string> GuardedView::items(Control c) const {
 void GuardedView::setItems(Control c, const std::vector<std::string>& items) {
     if (!closed_) window_.setItems(c, items);
 }
+std::vector<std::string> GuardedView::itemDetails(Control c) const {
+    return closed_ ? std::vector<std::string>{} : window_.itemDetails(c);
+}
+void GuardedView::setItemDetails(Control c, const std::vector<std::string>& details) {
+    if (!closed_) window_.setItemDetails(c, details);
+}
 bool GuardedView::checked(Control c) const { return !closed_ && window_.checked(c); }
 void GuardedView::setChecked(Control c, bool on) {
     if (!closed_) window_.setChecked(c, on);
@@ -107,8 +113,8 @@ void GuardedView::post(std::function<void()> fn) {
 void GuardedView::showError(const std::string& message) {
     if (!closed_) window_.showError(message);
 }
-void GuardedView::openUrl(const std::string& address) {
-    if (!closed_) window_.openUrl(address);
+bool GuardedView::openUrl(const std::string& address) {
+    return !closed_ && window_.openUrl(address);
 }
 
 }  // namespace selvane::form

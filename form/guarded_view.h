@@ -45,6 +45,8 @@ public:
     void setItemIndex(ui::Control c, int index) override;
     std::vector<std::string> items(ui::Control c) const override;
     void setItems(ui::Control c, const std::vector<std::string>& items) override;
+    std::vector<std::string> itemDetails(ui::Control c) const override;
+    void setItemDetails(ui::Control c, const std::vector<std::string>& details) override;
     bool checked(ui::Control c) const override;
     void setChecked(ui::Control c, bool on) override;
     int value(ui::Control c) const override;
@@ -62,7 +64,7 @@ public:
     void processEvents() override;
     void post(std::function<void()> fn) override;
     void showError(const std::string& message) override;
-    void openUrl(const std::string& address) override;
+    bool openUrl(const std::string& address) override;
     std::optional<std::string> chooseOpenFile(const ui::FileDialog& dialog) override;
     std::optional<std::string> chooseSaveFile(const ui::FileDialog& dialog) override;
     bool confirm(const std::string& question) override;

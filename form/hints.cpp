@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "form/link_texts.h"
+
 namespace selvane::form {
 
 using C = ui::Control;
@@ -77,7 +79,12 @@ void Hints::Timer_HintTimer() {
     ctx_.view.processEvents();
 }
 
-void Hints::ApriSitoSelvane() { ctx_.view.openUrl(ctx_.settings.webSiteAddress); }
+void Hints::ApriSitoSelvane() {
+    const std::string& address = ctx_.settings.webSiteAddress;
+    // Without a browser the system hands the address to nobody: say so.
+    if (!ctx_.view.openUrl(address) && !ctx_.closed())
+        ctx_.view.showError(browserFailedText(i18n::languageOf(ctx_.italianLanguage), address));
+}
 void Hints::EvidenziaLink() { ctx_.view.setScale(C::Image_logo, 1.1); }
 void Hints::NormalizzaLink() { ctx_.view.setScale(C::Image_logo, 1.0); }
 

@@ -30,6 +30,7 @@ void Languages::applyLanguage() {
     i18n::applyUnitCaptions(ctx_.view, language, ctx_.identity.modelIndex);
     i18n::applyCopies(ctx_.view);
     refreshSelectorCaptions();
+    applied_.run();
 }
 
 void Languages::refreshSelectorCaptions() {

@@ -6,6 +6,7 @@
 
 #include "form/bindings.h"
 #include "form/form_context.h"
+#include "form/hooks.h"
 
 namespace selvane::form {
 
@@ -30,8 +31,13 @@ public:
     void Image_flagITClick();
     void Image_flagENClick();
 
+    // Work run after every language change, for texts that other parts
+    // compose (the status line).
+    void onApplied(std::function<void()> work) { applied_.add(std::move(work)); }
+
 private:
     FormContext& ctx_;
+    Hooks applied_;
 };
 
 }  // namespace selvane::form

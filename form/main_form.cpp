@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "form/info_text.h"
+#include "form/line_memory.h"
 
 namespace selvane::form {
 
@@ -23,7 +24,9 @@ MainForm::MainForm(ui::View& view, drive::DriveLink& link, FormSettings settings
       motion_(ctx_, polling_),
       parameters_(ctx_, polling_, authority_, languages_),
       firmware_(ctx_, connection_, navigation_),
-      schedule_(ctx_, layout_, polling_, motion_, authority_) {
+      schedule_(ctx_, layout_, polling_, motion_, authority_),
+      linkStatus_(ctx_, connection_),
+      shortcuts_(ctx_, motion_, authority_) {
     // A wait for the link on this thread processes the interface's events,
     // through the one place that refuses while the link is held.
     link.flags().setInterfaceThread(std::this_thread::get_id(),
@@ -50,6 +53,23 @@ MainForm::MainForm(ui::View& view, drive::DriveLink& link, FormSettings settings
 
     // START confirms the target field first and moves to what the drive holds.
     motion_.setTargetEntry([this] { return parameters_.enterTarget(); });
+    identification_.onReconnected([this] {
+        showFreshValues();
+        linkStatus_.driveFound();
+    });
+
+    // The status line follows the link: a connection ends with the port
+    // released, and the line is shown again after every tick, page change
+    // and language change.
+    connection_.onDisconnected([this] { linkStatus_.disconnected(); });
+    polling_.onTickEnded([this] { linkStatus_.showLinkStatus(); });
+    navigation_.onPageShown([this] { linkStatus_.showLinkStatus(); });
+    languages_.onApplied([this] { linkStatus_.showLinkStatus(); });
+    // The connection page shows the last search's words only until it is
+    // left: back on it, they are gone.
+    navigation_.onPageLoad(page::connection, [this] {
+        ctx_.view.setVisible(ui::Control::Label_connectDetail, false);
+    });
 
     languages_.bind(bindings_);
     connection_.bind(bindings_);
@@ -63,6 +83,22 @@ MainForm::MainForm(ui::View& view, drive::DriveLink& link, FormSettings settings
     authority_.bind(bindings_);
     schedule_.bind(bindings_);
     parameters_.bind(bindings_);
+    shortcuts_.bind(bindings_);
+}
+
+void MainForm::showFreshValues() {
+    using C = ui::Control;
+    for (C field :
+         {C::Edit_position, C::Edit_speed, C::Edit_current, C::Edit_TempMot, C::Edit_TempElt})
+        ctx_.view.setText(field, "");
+}
+
+void MainForm::preselectRememberedLine() {
+    if (!ctx_.settings.lineMemory) return;
+    std::optional<SavedLine> saved = ctx_.settings.lineMemory->load();
+    if (!saved) return;
+    if (!ctx_.settings.pinnedPort.empty()) saved->port.clear();
+    preselectSavedLine(ctx_.view, connection_.portList(), *saved);
 }
 
 MainForm::~MainForm() {

@@ -24,11 +24,13 @@
 #include "form/hints.h"
 #include "form/identification_view.h"
 #include "form/languages.h"
+#include "form/link_status.h"
 #include "form/motion_buttons.h"
 #include "form/navigation.h"
 #include "form/parameter_pages.h"
 #include "form/polling.h"
 #include "form/schedule_page.h"
+#include "form/shortcuts.h"
 #include "form/status_display.h"
 #include "form/window_layout.h"
 #include "ui/view.h"
@@ -79,6 +81,8 @@ public:
     CommandAuthority& commandAuthority() { return authority_; }
     SchedulePage& schedulePage() { return schedule_; }
     ParameterPages& parameterPages() { return parameters_; }
+    LinkStatus& linkStatus() { return linkStatus_; }
+    Shortcuts& shortcuts() { return shortcuts_; }
 
     const drive::DeviceIdentity& identity() const { return ctx_.identity; }
     int32_t italianLanguage() const { return ctx_.italianLanguage; }
@@ -96,6 +100,13 @@ public:
 
 private:
     void initEditFields();
+    // The line saved by the last run that reached a drive, on the connection
+    // page (a pinned port keeps its place as the chosen one).
+    void preselectRememberedLine();
+    // Once a drive answers, the live fields show nothing left from the
+    // attempts and the loss before (" - - - " in the position): they stay
+    // empty until the polling reads each in its turn.
+    void showFreshValues();
 
     FormContext ctx_;
     Languages languages_;
@@ -113,6 +124,8 @@ private:
     ParameterPages parameters_;
     FirmwarePage firmware_;
     SchedulePage schedule_;
+    LinkStatus linkStatus_;
+    Shortcuts shortcuts_;
     Bindings bindings_;
 };
 

@@ -1,6 +1,6 @@
 #include "form/motion_buttons.h"
 
-#include "common/strict_int.h"
+#include "form/field_value.h"
 
 namespace selvane::form {
 
@@ -55,7 +55,7 @@ void MotionButtons::releaseJogs() {
 }
 
 std::optional<int32_t> MotionButtons::targetFromDrive() {
-    parseInt(ctx_.view.text(C::Edit_target));
+    parseField(ctx_.view, C::Edit_target);
     int32_t target = 0;
     if (ctx_.link.read(drive::Reg::target, target) == 0) cachedTarget_ = target;
     return cachedTarget_;

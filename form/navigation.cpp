@@ -72,6 +72,7 @@ int Navigation::showPage(int pageCode) {
                  {C::Button_Fw, C::Button_setup, C::Button_schedule, C::Button_back, C::Button_home,
                   C::Label_comError, C::Label_idError, C::Label_noSelectError, C::Text_infoShort})
                 view.setVisible(c, false);
+            load(pageCode);
             break;
         case page::main:
             ctx_.poll.pollSlot = 0;
@@ -115,6 +116,7 @@ int Navigation::showPage(int pageCode) {
 
     ctx_.pages.previousPage = ctx_.pages.currentPage;
     for (C b : kPageButtons) view.setEnabled(b, true);
+    pageShown_.run();
     return pageCode;
 }
 

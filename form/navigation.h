@@ -23,9 +23,12 @@ public:
     int previousPage() const { return ctx_.pages.previousPage; }
 
     // What a part loads from the drive when its page is shown: run where the
-    // page's own part reads (page 2 before its panel is shown; pages 3, 4, 8
-    // after the panel is drawn; page 5 before its panel; page 7 after it).
+    // page's own part reads (page 1 after the port is released; page 2 before
+    // its panel is shown; pages 3, 4, 8 after the panel is drawn; page 5
+    // before its panel; page 7 after it).
     void onPageLoad(int pageCode, std::function<void()> load);
+    // Work run at the end of every page change, whatever the page.
+    void onPageShown(std::function<void()> work) { pageShown_.add(std::move(work)); }
 
     // The navigation buttons. A page change lets the interface process its
     // events (the panel is drawn before its reads, identification adapts the
@@ -50,6 +53,7 @@ private:
     FormContext& ctx_;
     Connection& connection_;
     std::array<Hooks, page::last + 1> loads_;
+    Hooks pageShown_;
 };
 
 }  // namespace selvane::form

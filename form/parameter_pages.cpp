@@ -63,7 +63,7 @@ void WindowParameterIo::showConversionError(ui::Control field, const std::string
     std::string caption = ui::controlInfo(field).name;
     for (const auto& [edit, label] : kFieldCaptions)
         if (edit == field) caption = ctx_.view.text(label);
-    ctx_.view.showError(caption + ": " + message);
+    ctx_.view.showError(message + " (" + caption + ")");
 }
 
 void ParameterPages::bind(Bindings& b) {

@@ -36,7 +36,7 @@ public:
     std::string text(ui::Control c) override { return ctx_.view.text(c); }
     void setText(ui::Control c, const std::string& text) override { ctx_.view.setText(c, text); }
     void setVisible(ui::Control c, bool shown) override { ctx_.view.setVisible(c, shown); }
-    // "<caption of the field>: '<text>' is not a valid integer value".
+    // "'<text>' is not a valid integer value (<caption of the field>)".
     void showConversionError(ui::Control field, const std::string& message) override;
 
 private:

@@ -60,6 +60,7 @@ void Polling::Timer1Timer() {
         pollStep();
     }
     if (ctx_.closed()) return;
+    tickEnded_.run();
     view.processEvents();
     // Switched on again only where the polling belongs: a page change made
     // while the tick worked keeps the timer as that page wants it.
@@ -99,6 +100,8 @@ void Polling::Timer2Timer() {
     const ReentryGuard tick = positionTick_.enter();
     if (!tick || ctx_.closed() || ctx_.operation.held()) return;
     readPosition();
+    if (ctx_.closed()) return;
+    tickEnded_.run();
     ctx_.view.processEvents();
 }
 

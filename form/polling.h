@@ -18,6 +18,7 @@
 #include "form/bindings.h"
 #include "form/connection.h"
 #include "form/form_context.h"
+#include "form/hooks.h"
 #include "form/identification_view.h"
 #include "form/reentry.h"
 #include "form/status_display.h"
@@ -49,6 +50,10 @@ public:
     int32_t readCurrent();
     int32_t readTemperatures();
 
+    // Work run at the end of every tick of either timer that the window
+    // survived, whether it read or skipped.
+    void onTickEnded(std::function<void()> work) { tickEnded_.add(std::move(work)); }
+
 private:
     // Timer1 runs on the main and details pages only.
     bool pollingPage() const;
@@ -65,6 +70,7 @@ private:
     StatusDisplay& status_;
     ReentryFlag tick_;
     ReentryFlag positionTick_;
+    Hooks tickEnded_;
 };
 
 }  // namespace selvane::form

@@ -68,6 +68,7 @@ void MainForm::FormCreate(int systemLanguageId) {
     initEditFields();
     layout_.FormResize();
     connection_.fillComList();
+    preselectRememberedLine();
     layout_.HideStepMarks();
     view.setVisible(C::Button_extended, true);
 }

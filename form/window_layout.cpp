@@ -24,6 +24,16 @@ constexpr int designWidth = 800;
 constexpr int designHeight = 480;
 constexpr int pageTop = 60;
 
+// Children of a framed box keep this far from its rounded border.
+constexpr int boxInset = 8;
+// The status line over the foot of every page: its height, and how far its
+// top stands above the bottom of the page.
+constexpr int statusLineHeight = 20;
+constexpr int statusLineRise = 22;
+// The status labels of the main page's box are this wide where the box has
+// the room (the start-up sets it).
+constexpr int statusLabelWidth = 170;
+
 // Parameter pages: fixed rows, a field 24 below its label.
 constexpr int paramLabelY(int row) { return 55 + 66 * row; }
 constexpr int paramFieldOffset = 24;
@@ -171,6 +181,19 @@ void layoutConnectionPage(Placer& p, const LayoutMetrics& m) {
     p.move(C::Label_idError, x2, field[3] + 20);
     p.move(C::Label_noSelectError, x2, field[3] + 40);
     p.move(C::Label_comError, x2, field[3] + 60);
+
+    // What the connect button is doing, or what went wrong and what to check:
+    // under the first two columns, down to the status line.
+    const int detailY = field[3] + 40;
+    p.set(C::Label_connectDetail, x0, detailY, 2 * fw + 40,
+          m.pageHeight - statusLineRise - 4 - detailY);
+}
+
+void layoutStatusLine(Placer& p, const LayoutMetrics& m) {
+    // Right of the main page's value column and under its status box, where
+    // every page leaves its foot free.
+    p.set(C::Label_linkStatus, m.statusX, m.pageTop + m.pageHeight - statusLineRise, m.statusWidth,
+          statusLineHeight);
 }
 
 void layoutMainPage(Placer& p, const View& view, const LayoutMetrics& m) {
@@ -215,7 +238,9 @@ void layoutMainPage(Placer& p, const View& view, const LayoutMetrics& m) {
     const int leftMarks = s / 18;
     const int rightMarks = s / 2 + s / 18;
     for (C c : {C::Label1, C::Label2, C::Label3, C::Label4}) p.moveX(c, leftLabels);
-    for (C c : {C::Label5, C::Label6}) p.moveX(c, rightLabels);
+    // The right column's labels stop short of the box's border.
+    for (C c : {C::Label5, C::Label6})
+        p.place(c, rightLabels, p.at(c).y, std::min(statusLabelWidth, s - rightLabels - boxInset));
     for (C c : {C::Circle1, C::Circle2, C::Circle3, C::Circle4}) p.moveX(c, leftMarks);
     for (C c : {C::Circle5, C::Circle6}) p.moveX(c, rightMarks);
 
@@ -227,7 +252,8 @@ void layoutMainPage(Placer& p, const View& view, const LayoutMetrics& m) {
         p.move(caption, b.x, b.y + b.height + 2);
     }
 
-    const int switchX = s - p.at(C::Switch_ModBus).width;
+    // Right-aligned inside the box's rounded border.
+    const int switchX = s - boxInset - p.at(C::Switch_ModBus).width;
     p.moveX(C::Switch_ModBus, switchX);
     for (C c : {C::Label32, C::Label33}) p.moveX(c, switchX - 2 - p.at(c).width);
 }
@@ -309,6 +335,8 @@ void layoutDetailsPage(Placer& p, const LayoutMetrics& m) {
     p.move(C::Label_alarms, 2 * m.margin, 6);
     p.move(C::Label_statDetails, m.col1 + m.margin, 6);
     p.moveX(C::Text_info, m.col2);
+    // The alarm reset under the information block follows its column.
+    p.moveX(C::Button_reset1, m.col2);
 }
 
 void layoutSchedulePage(Placer& p, const LayoutMetrics& m) {
@@ -324,13 +352,18 @@ void layoutSchedulePage(Placer& p, const LayoutMetrics& m) {
 }
 
 void layoutFirmwarePage(Placer& p, const LayoutMetrics& m) {
+    // The page keeps its own fixed arrangement (the buttons in one column,
+    // the file name 64 and the bar 56 right of it), one page margin in from
+    // the window's edge like every other page.
+    const int x = m.margin;
     const int u = m.windowHeight / 10;
-    p.move(C::Button_SelectFwFile, 0, 2 * u);
-    p.move(C::Label_FwFile, 64, 2 * u);
-    p.move(C::Button_bootMode, 0, 4 * u);
-    p.move(C::ProgressBar_Fw, 56, 6 * u);
-    p.move(C::Label_ResultFirmware, 72, 6 * u);
-    p.move(C::Button_ProgramFirmware, 0, 6 * u - 8);
+    p.moveX(C::Label34, x);
+    p.move(C::Button_SelectFwFile, x, 2 * u);
+    p.move(C::Label_FwFile, x + 64, 2 * u);
+    p.move(C::Button_bootMode, x, 4 * u);
+    p.move(C::ProgressBar_Fw, x + 56, 6 * u);
+    p.move(C::Label_ResultFirmware, x + 72, 6 * u);
+    p.move(C::Button_ProgramFirmware, x, 6 * u - 8);
 }
 
 }  // namespace
@@ -406,6 +439,7 @@ void WindowLayout::layoutWindow() {
     layoutSchedulePage(p, m);
     PlaceScheduleButtons();
     layoutFirmwarePage(p, m);
+    layoutStatusLine(p, m);
 }
 
 void WindowLayout::PlaceScheduleButtons() {

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 namespace selvane::serial {
 
@@ -30,6 +32,36 @@ std::vector<std::string> listSerialPorts() {
     ::closedir(dir);
     std::sort(ports.begin(), ports.end());
     return ports;
+}
+
+std::vector<DeviceLink> listDeviceLinks(const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::vector<DeviceLink> links;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code linkError;
+        if (!it->is_symlink(linkError)) continue;
+        // The link names its device relative to its own folder ("../../ttyUSB0").
+        const fs::path device = fs::canonical(it->path(), linkError);
+        if (linkError) continue;
+        links.push_back({it->path().string(), device.string()});
+    }
+    std::sort(links.begin(), links.end(),
+              [](const DeviceLink& a, const DeviceLink& b) { return a.link < b.link; });
+    return links;
+}
+
+std::vector<PortInfo> withStableNames(const std::vector<PortInfo>& ports,
+                                      const std::vector<DeviceLink>& links) {
+    std::vector<PortInfo> out;
+    out.reserve(ports.size() + links.size());
+    for (const PortInfo& port : ports) {
+        out.push_back(port);
+        for (const DeviceLink& l : links)
+            if (!port.device.empty() && l.device == port.device)
+                out.push_back({l.link, port.device, port.description, port.serialNumber});
+    }
+    return out;
 }
 
 }  // namespace selvane::serial

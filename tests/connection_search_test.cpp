@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "common/strict_int.h"
 #include "deadline.h"
+#include "form/line_memory.h"
 #include "form_fixture.h"
 
 namespace selvane::form {
@@ -52,13 +55,23 @@ protected:
         const testing::Deadline deadline(20s, "connection search");
         f.form.connectionSearch().Button_enterCOMClick();
     }
+    // Every text the connection page's progress line showed, without repeats.
+    void recordProgress() {
+        f.view.onText = [this](ui::Control c, const std::string& text) {
+            if (c == C::Label_connectDetail && (progress.empty() || progress.back() != text))
+                progress.push_back(text);
+        };
+    }
+    std::vector<std::string> progress;
     RecordingDriver driver;
     FormFixture f;
 };
 
 TEST_F(ConnectionSearchTest, FindsA19200OddDriveOnTheSixthAttempt) {
     startAt(19200, sim::Parity::Odd);
-    ASSERT_EQ(f.view.text(C::ComboEdit_COMPorts), f.sim->portPath());
+    const std::string port = f.sim->portPath();
+    ASSERT_EQ(f.view.text(C::ComboEdit_COMPorts), port);
+    recordProgress();
     search();
 
     const std::vector<std::pair<uint32_t, int>> order = {{9600, 2},  {9600, 0},  {9600, 1},
@@ -77,10 +90,28 @@ TEST_F(ConnectionSearchTest, FindsA19200OddDriveOnTheSixthAttempt) {
     EXPECT_EQ(f.form.identity().modelLine, "Model       : MOD-B");
     EXPECT_EQ(f.view.text(C::Text_infoShort), "Model       : MOD-B");
     EXPECT_TRUE(f.view.visible(C::Text_infoShort));
+
+    // The line being tried was shown before each attempt, then what answered.
+    const std::string on = " on " + port + ", node 1 …";
+    EXPECT_EQ(progress, (std::vector<std::string>{
+                            "Trying 9600 baud, EVEN (1 of 6)" + on,
+                            "Trying 9600 baud, NO PARITY (2 of 6)" + on,
+                            "Trying 9600 baud, ODD (3 of 6)" + on,
+                            "Trying 19200 baud, EVEN (4 of 6)" + on,
+                            "Trying 19200 baud, NO PARITY (5 of 6)" + on,
+                            "Trying 19200 baud, ODD (6 of 6)" + on,
+                            "Drive found at 19200 baud, ODD, node 1 (attempt 6 of 6)",
+                        }));
+    // The five failed attempts put dashes in the position; the drive found,
+    // they are gone, and the first tick shows what the drive holds.
+    EXPECT_EQ(f.view.text(C::Edit_position), "");
+    f.form.polling().Timer1Timer();
+    EXPECT_EQ(f.view.text(C::Edit_position), "0");
 }
 
 TEST_F(ConnectionSearchTest, SilentLineTriesAllSixThenGivesUpWithSelectorsBack) {
     startAt(9600, sim::Parity::Even, sim::faultBit(sim::Fault::Silent));
+    recordProgress();
     search();
 
     EXPECT_EQ(driver.attempts.size(), 6u);
@@ -96,6 +127,19 @@ TEST_F(ConnectionSearchTest, SilentLineTriesAllSixThenGivesUpWithSelectorsBack) 
     EXPECT_EQ(driver.attempts.back(), (std::pair<uint32_t, int>{19200, 1}));
     // No drive was identified: every register is absent.
     EXPECT_TRUE(f.drive.map[drive::Reg::target].absent());
+    // Six lines tried, then what was tried and what to check.
+    ASSERT_EQ(progress.size(), 7u);
+    EXPECT_EQ(progress[5],
+              "Trying 19200 baud, ODD (6 of 6) on " + f.sim->portPath() + ", node 1 …");
+    const std::string& last = progress.back();
+    EXPECT_EQ(last.rfind("No answer from node 1 on " + f.sim->portPath() +
+                             " at 9600 and 19200 baud, with EVEN, NO PARITY and ODD.",
+                         0),
+              0u)
+        << last;
+    for (const char* check : {"cable", "node id", "termination", "power"})
+        EXPECT_NE(last.find(check), std::string::npos) << check;
+    EXPECT_TRUE(f.view.visible(C::Label_connectDetail));
 
     // The next press clears the flag before anything else; the drive now
     // answers at the first combination.
@@ -170,31 +214,46 @@ TEST(Connection, PortChoiceAndNodeIdErrorsStopTheSearchInPlace) {
         C label;
         bool portOpen;
         const char* nodeAfter;
+        std::string detail;  // the start of what the page says to do; empty: nothing
     };
     testing::PtyPair pty;  // a port that opens, with nobody behind it
     ASSERT_TRUE(pty.ok());
+    const std::string nodeRange =
+        "The node id is a number from 1 to 247: the field was set back to 1.";
     const Case cases[] = {
-        {"SELECT COM", "1", C::Label_noSelectError, false, "1"},
-        {"ttyNoSuchPort7", "1", C::Label_comError, false, "1"},
-        {"NO COM AVAILABLE!", "1", C::Label_comError, false, "1"},
-        {pty.slavePath().c_str(), "0", C::Label_idError, true, "1"},
-        {pty.slavePath().c_str(), "248", C::Label_idError, true, "1"},
+        {"SELECT COM", "1", C::Label_noSelectError, false, "1", ""},
+        {"ttyNoSuchPort7", "1", C::Label_comError, false, "1",
+         "No such device: /dev/ttyNoSuchPort7; "},
+        {"NO COM AVAILABLE!", "1", C::Label_comError, false, "1", "No such device: "},
+        {pty.slavePath().c_str(), "0", C::Label_idError, true, "1", nodeRange},
+        {pty.slavePath().c_str(), "248", C::Label_idError, true, "1", nodeRange},
     };
     for (const Case& c : cases) {
         f.view.setText(C::ComboEdit_COMPorts, c.port);
         f.view.setText(C::Edit_nodeID, c.node);
         f.form.connectionSearch().Button_enterCOMClick();
         EXPECT_TRUE(f.view.visible(c.label)) << c.port << " / " << c.node;
+        EXPECT_EQ(f.view.visible(C::Label_connectDetail), !c.detail.empty()) << c.port;
+        if (!c.detail.empty()) {
+            EXPECT_EQ(f.view.text(C::Label_connectDetail).rfind(c.detail, 0), 0u)
+                << f.view.text(C::Label_connectDetail);
+        }
         EXPECT_EQ(f.link.isOpen(serial::SerialLink::activePort), c.portOpen) << c.port;
         EXPECT_EQ(f.view.text(C::Edit_nodeID), c.nodeAfter);
         EXPECT_FALSE(f.view.visible(C::Label_connectionError));
         EXPECT_EQ(f.form.navigation().currentPage(), page::connection);
     }
-    // An empty node id is not a number: the conversion error reaches the
-    // caller (the window shows it) and the port stays open.
+    // An empty node id is not a number: the conversion error, naming the
+    // field by its caption, reaches the caller (the window shows it) and the
+    // port stays open.
     f.view.setText(C::ComboEdit_COMPorts, pty.slavePath());
     f.view.setText(C::Edit_nodeID, "");
-    EXPECT_THROW(f.form.connectionSearch().Button_enterCOMClick(), ConversionError);
+    try {
+        f.form.connectionSearch().Button_enterCOMClick();
+        ADD_FAILURE() << "no conversion error";
+    } catch (const ConversionError& e) {
+        EXPECT_STREQ(e.what(), "'' is not a valid integer value (Node ID [1-247])");
+    }
     EXPECT_TRUE(f.link.isOpen(serial::SerialLink::activePort));
     EXPECT_TRUE(f.view.enabled(C::Button_enterCOM));
 }
@@ -246,7 +305,11 @@ TEST(Connection, NodeIdBounds) {
 }
 
 TEST(Connection, PortListIsSortedWithoutRegardToCase) {
-    FormFixture f({"ttyUSB1", "COM2", "com10", "COM1"});
+    // The listing is kept for a second: the test moves its clock on.
+    auto now = std::chrono::steady_clock::time_point{};
+    FormSettings settings;
+    settings.portListClock = [&now] { return now; };
+    FormFixture f({"ttyUSB1", "COM2", "com10", "COM1"}, nullptr, settings);
     f.form.FormCreate(1033);
     EXPECT_EQ(f.view.items(C::ComboEdit_COMPorts),
               (std::vector<std::string>{"COM1", "com10", "COM2", "ttyUSB1"}));
@@ -254,10 +317,73 @@ TEST(Connection, PortListIsSortedWithoutRegardToCase) {
     EXPECT_EQ(f.view.text(C::ComboEdit_baudRate), "9600");
     EXPECT_EQ(f.view.text(C::ComboEdit_parityBit), "EVEN");
 
-    // No port at all: exactly one item, however often the pointer moves.
+    // No port at all: within the second the last listing still shows; then
+    // exactly one item, however often the pointer moves.
     f.portNames.clear();
+    now += std::chrono::milliseconds(999);
+    f.form.connection().ComboEdit_COMPortsMouseMove();
+    EXPECT_EQ(f.view.items(C::ComboEdit_COMPorts).size(), 4u);
+    now += std::chrono::milliseconds(1);
     for (int i = 0; i < 3; ++i) f.form.connection().ComboEdit_COMPortsMouseMove();
     EXPECT_EQ(f.view.items(C::ComboEdit_COMPorts), (std::vector<std::string>{"NO COM AVAILABLE!"}));
+}
+
+// The program's settings store, in memory.
+struct KeptLine : LineMemory {
+    std::optional<SavedLine> load() override { return saved; }
+    void save(const SavedLine& line) override { saved = line; }
+    std::optional<SavedLine> saved;
+};
+
+// The line that found the drive is kept and preselected at the next start;
+// what the page no longer offers leaves the start-up choice in place.
+TEST(Connection, TheLineThatFoundTheDriveIsPreselectedAtTheNextStart) {
+    auto memory = std::make_shared<KeptLine>();
+    FormSettings settings;
+    settings.lineMemory = memory;
+    std::string port;
+    {
+        FormFixture f({"ttyS0"}, nullptr, settings);
+        sim::SimOptions o;
+        o.baud = 19200;
+        o.parity = sim::Parity::Odd;
+        o.node = 5;
+        f.startDrive(o);
+        f.form.FormCreate(1033);
+        EXPECT_FALSE(memory->saved);
+        port = f.sim->portPath();
+        f.view.setText(C::ComboEdit_COMPorts, port);
+        f.view.setText(C::Edit_nodeID, "5");
+        const testing::Deadline deadline(20s, "connection search");
+        f.form.connectionSearch().Button_enterCOMClick();
+        ASSERT_EQ(f.form.navigation().currentPage(), page::main);
+    }
+    ASSERT_TRUE(memory->saved);
+    EXPECT_EQ(*memory->saved, (SavedLine{port, 19200, 1, 5}));
+
+    struct Case {
+        const char* what;
+        SavedLine saved;
+        const char* port;
+        const char* baud;
+        const char* parity;
+        const char* node;
+    };
+    const Case cases[] = {
+        {"all kept", {"ttyUSB3", 19200, 1, 5}, "ttyUSB3", "19200", "ODD", "5"},
+        {"port gone", {"ttyUSB9", 19200, 0, 12}, "ttyS0", "19200", "NO PARITY", "12"},
+        {"nothing the page offers", {"ttyUSB9", 4800, 7, 300}, "ttyS0", "9600", "EVEN", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        memory->saved = c.saved;
+        FormFixture f({"ttyUSB3", "ttyS0"}, nullptr, settings);
+        f.form.FormCreate(1033);
+        EXPECT_EQ(f.view.text(C::ComboEdit_COMPorts), c.port);
+        EXPECT_EQ(f.view.text(C::ComboEdit_baudRate), c.baud);
+        EXPECT_EQ(f.view.text(C::ComboEdit_parityBit), c.parity);
+        EXPECT_EQ(f.view.text(C::Edit_nodeID), c.node);
+    }
 }
 
 TEST(Connection, PinnedPortComesFirst) {

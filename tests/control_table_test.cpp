@@ -129,8 +129,10 @@ TEST(ControlTable, ControlsShownTogetherDoNotCoverEachOther) {
     // Controls hidden at start may share a place with others by design (hints over their buttons,
     // the schedule buttons in the slot of a hidden step, the result text over the progress bar).
     // Among the controls shown at start only the emergency caption touches its button on purpose.
+    // The status line lies over the foot of every page, where no page has a control.
     const std::set<std::pair<Control, Control>> intended = {
         {Control::Button_emergency, Control::LabelEmer},
+        {Control::Panel_setCOM, Control::Label_linkStatus},
     };
     const std::vector<Control> all = allControls();
     for (std::size_t i = 0; i < all.size(); ++i) {

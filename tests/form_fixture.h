@@ -26,6 +26,7 @@ class CountingView : public ui::MemoryView {
 public:
     void setText(ui::Control c, const std::string& t) override {
         touch(), MemoryView::setText(c, t);
+        if (onText) onText(c, t);
     }
     void setVisible(ui::Control c, bool on) override { touch(), MemoryView::setVisible(c, on); }
     void setEnabled(ui::Control c, bool on) override { touch(), MemoryView::setEnabled(c, on); }
@@ -56,6 +57,7 @@ public:
     int touches = 0;
     std::function<void(ui::Control, uint32_t)> onFill;
     std::function<void(ui::Control, bool)> onChecked;
+    std::function<void(ui::Control, const std::string&)> onText;
 
 private:
     void touch() { ++touches; }

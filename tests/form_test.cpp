@@ -91,7 +91,11 @@ TEST(StartUp, ConnectionPageWithTimersOffAndInputRules) {
                  C::Edit_gearRatio})
         EXPECT_TRUE(f.view.readOnly(ro)) << ui::controlInfo(ro).name;
     EXPECT_FALSE(f.view.readOnly(C::Edit_target));
-    EXPECT_EQ(f.view.geometry(C::Label5).width, 170);
+    // The status labels are 170 wide where the box has room; at the design
+    // size the right column stops inside the box's border.
+    EXPECT_EQ(f.view.geometry(C::Label1).width, 170);
+    EXPECT_LE(f.view.geometry(C::Label5).x + f.view.geometry(C::Label5).width,
+              f.view.geometry(C::Panel_status).width);
 }
 
 TEST(StartUp, LanguageFollowsTheSystemAndTheFlags) {

@@ -140,6 +140,15 @@ TEST_F(HintsTest, LogoGrowsUnderThePointerAndOpensTheConfiguredSite) {
     EXPECT_TRUE(view.openedUrls.empty());
     hints.ApriSitoSelvane();
     EXPECT_EQ(view.openedUrls, std::vector<std::string>{"https://support.selvane.example/setup"});
+    EXPECT_TRUE(view.errors.empty());
+
+    // No browser on the machine: a message box says so, with the address.
+    view.browserAvailable = false;
+    hints.ApriSitoSelvane();
+    ASSERT_EQ(view.errors.size(), 1u);
+    EXPECT_NE(view.errors[0].find("https://support.selvane.example/setup"), std::string::npos)
+        << view.errors[0];
+    EXPECT_NE(view.errors[0].find("browser"), std::string::npos) << view.errors[0];
 }
 
 }  // namespace

@@ -130,10 +130,10 @@ TEST_F(LayoutTest, MetricsFollowTheClientSize) {
 TEST_F(LayoutTest, EveryRuleMovesItsControlsAndTheDesignSizeRestoresTheDrawing) {
     // No rule moves these; the hints' x is set only when they are shown and
     // their y (button top - hint height + 9) does not depend on the size.
-    const std::vector<C> unmoved = {C::Form1,        C::Button_searchCOM,     C::Label_status,
-                                    C::Label34,      C::Label_vediIncremento, C::Button_reset1,
-                                    C::Label_reset1, C::NumberBox1,           C::Label_Fw,
-                                    C::Label_setup,  C::Label_sched};
+    const std::vector<C> unmoved = {
+        C::Form1,        C::Button_searchCOM, C::Label_status, C::Label_vediIncremento,
+        C::Label_reset1, C::NumberBox1,       C::Label_Fw,     C::Label_setup,
+        C::Label_sched};
     resize(1024, 768);
     for (int i = 0; i < controlCount; ++i) {
         const C c = static_cast<C>(i);
@@ -191,13 +191,15 @@ TEST_F(LayoutTest, LargerWindowMovesEachAreaByItsOwnRule) {
         // Status box, S = 557
         {C::Panel_status, {425, 359, 557, 268}},
         {C::Label3, {69, 104, 150, 20}},
-        {C::Label6, {347, 104, 150, 20}},
+        // The right labels keep 170 where the box has room (557 - 347 - 8).
+        {C::Label6, {347, 104, 170, 20}},
         {C::Circle4, {30, 136, 16, 16}},
         {C::Circle5, {308, 76, 16, 16}},
         {C::Button_details, {357, 8, 85, 40}},
         {C::Label_reset, {457, 50, 85, 20}},
-        {C::Switch_ModBus, {507, 138, 50, 24}},
-        {C::Label33, {445, 150, 60, 20}},
+        // The switch stands 8 inside the box's right border.
+        {C::Switch_ModBus, {499, 138, 50, 24}},
+        {C::Label33, {437, 150, 60, 20}},
         // Parameter pages: scaled columns, fixed rows
         {C::Label_deceleration, {42, 253, 256, 20}},
         {C::Circle_DmDistGiro, {302, 87, 16, 16}},
@@ -218,6 +220,7 @@ TEST_F(LayoutTest, LargerWindowMovesEachAreaByItsOwnRule) {
         {C::Circle31, {724, 86, 16, 16}},
         {C::Label_statDetails, {425, 6, 200, 20}},
         {C::Text_info, {724, 116, 210, 200}},
+        {C::Button_reset1, {724, 330, 85, 40}},
         // Schedule page
         {C::Label_SchedTarg4, {383, 276, 256, 20}},
         {C::Edit_schedTemp4, {383, 442, 256, 28}},
@@ -228,11 +231,14 @@ TEST_F(LayoutTest, LargerWindowMovesEachAreaByItsOwnRule) {
         {C::Label_schedLoop, {122, 560, 150, 20}},
         {C::Button_clearSched, {662, 560, 80, 28}},
         {C::ProgressBar1, {42, 0, 940, 10}},
-        // Firmware page: u = 76
-        {C::Label_FwFile, {64, 152, 600, 20}},
-        {C::Button_bootMode, {0, 304, 50, 40}},
-        {C::Button_ProgramFirmware, {0, 448, 50, 40}},
-        {C::Label_ResultFirmware, {72, 456, 300, 20}},
+        // Firmware page: u = 76, its fixed arrangement one margin (42) in
+        {C::Label34, {42, 24, 300, 20}},
+        {C::Label_FwFile, {106, 152, 600, 20}},
+        {C::Button_bootMode, {42, 304, 50, 40}},
+        {C::Button_ProgramFirmware, {42, 448, 50, 40}},
+        {C::Label_ResultFirmware, {114, 456, 300, 20}},
+        // Status line over the foot of the pages: x statusX, 22 above the bottom
+        {C::Label_linkStatus, {425, 746, 557, 20}},
     };
     for (const PlacedCase& c : cases)
         EXPECT_EQ(view.geometry(c.control), c.expected)

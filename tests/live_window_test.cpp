@@ -530,7 +530,7 @@ TEST(MotionButtons, StartPulsesUnlessTheAxisIsAtTheTarget) {
     m.f.form.motionButtons().Button_startClick();
     EXPECT_TRUE(m.port.sent().empty());
     ASSERT_EQ(m.f.view.errors.size(), 1u);
-    EXPECT_EQ(m.f.view.errors[0], "Target position: '9x' is not a valid integer value");
+    EXPECT_EQ(m.f.view.errors[0], "'9x' is not a valid integer value (Target position)");
     // The operation ended with the error: the next press works (the axis
     // is not at 800, so it starts).
     m.f.view.setText(C::Edit_target, "800");
@@ -606,6 +606,55 @@ TEST(MotionButtons, StopAndEmergencyRunInsideAnOperation) {
     m.f.view.onProcessEvents = nullptr;
     ASSERT_GT(inside, 0);
     EXPECT_EQ(m.port.writesTo(kControlWord), (std::vector<uint16_t>{0x0080, 0x0084}));
+}
+
+// Esc is the STOP pulse on the main page while the serial link commands the
+// axis, and nothing anywhere else; it reaches the logic as the window's key
+// binding.
+TEST(Shortcuts, EscIsStopOnTheMainPageWithAuthorityOnly) {
+    struct Case {
+        const char* what;
+        int profile;
+        uint16_t idWord;
+        uint16_t serialControl;
+        std::function<void(MainForm&)> go;  // from the main page
+        std::vector<uint16_t> writes;
+    };
+    const auto stay = [](MainForm&) {};
+    const Case cases[] = {
+        {"main page", 0, 0x2000, 0, stay, {0x0080, 0x0084}},
+        {"details page",
+         0,
+         0x2000,
+         0,
+         [](MainForm& m) { m.navigation().Button_detailsClick(); },
+         {}},
+        {"schedule page",
+         0,
+         0x2000,
+         0,
+         [](MainForm& m) { m.navigation().Button_scheduleClick(); },
+         {}},
+        // Model 1 with a fieldbus interface, the fieldbus in command.
+        {"fieldbus drive commanded by its fieldbus", 1, 0x3432, 0, stay, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::SimOptions options;
+        options.profile = c.profile;
+        options.idWord = c.idWord;
+        ModelFixture m(options);
+        m.port.setHolding(kSerialControl, c.serialControl);
+        m.connect();
+        c.go(m.f.form);
+        m.port.setHolding(kControlWord, 0x0084);
+        m.port.forget();
+        int escapes = 0;
+        for (const ControlBinding& b : m.f.form.bindings().controls())
+            if (b.control == C::Form1 && b.event == UiEvent::EscapeKey) ++escapes, b.handler();
+        EXPECT_EQ(escapes, 1);
+        EXPECT_EQ(m.port.writesTo(kControlWord), c.writes);
+    }
 }
 
 // The pages follow the identified drive (the device profile's table).

@@ -209,7 +209,7 @@ TEST(ParameterPages, AcceptedAndRefusedEntries) {
     EXPECT_TRUE(m.port.sent().empty());
     EXPECT_EQ(m.f.view.text(C::Edit_jogStepLenght), "1-2");
     ASSERT_EQ(m.f.view.errors.size(), 1U);
-    EXPECT_EQ(m.f.view.errors[0], "Jog step lenght: '1-2' is not a valid integer value");
+    EXPECT_EQ(m.f.view.errors[0], "'1-2' is not a valid integer value (Jog step lenght)");
 
     // Max following error confirms when Enter goes down, not when it comes up.
     m.show(page::advancedSetup);
@@ -274,7 +274,7 @@ TEST(ParameterPages, PulsesPerRevolutionChainStopsAtADependentThatIsNotANumber) 
     }));
     EXPECT_EQ(withoutInputReads(m.port.sent()), expected);
     ASSERT_EQ(m.f.view.errors.size(), 1U);
-    EXPECT_EQ(m.f.view.errors[0], "Preset value: ' - - - ' is not a valid integer value");
+    EXPECT_EQ(m.f.view.errors[0], "' - - - ' is not a valid integer value (Preset value)");
     EXPECT_EQ(m.port.holding(kPulsePerRev), 512);
 }
 

@@ -12,12 +12,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <thread>
 
 #include "pty_pair.h"
 #include "serial/port_holders.h"
+#include "serial/port_list.h"
 #include "serial/posix_port_driver.h"
 #include "serial/serial_link.h"
 
@@ -506,6 +508,35 @@ TEST(LinkFlags, ShuttingDownEndsAWaitAndRefusesLaterHolders) {
     holder.join();
     EXPECT_FALSE(flags.acquire());
     EXPECT_FALSE(flags.tryAcquire());
+}
+
+// The stable names of USB adapters: each link in the folder that leads to a
+// device is offered after that device's port, with its description; a link
+// whose device is gone is left out, and a missing folder gives none.
+TEST(PortList, StableNamesFollowTheirDevices) {
+    char base[] = "/tmp/selvane-by-id-XXXXXX";
+    ASSERT_NE(mkdtemp(base), nullptr);
+    const std::string dir = base;
+    const std::string byId = dir + "/by-id";
+    ASSERT_EQ(mkdir(byId.c_str(), 0700), 0);
+    const std::string device = dir + "/ttyUSB0";
+    ::close(::open(device.c_str(), O_CREAT | O_WRONLY, 0600));
+    const std::string link = byId + "/usb-FTDI_FT232R_USB_UART_A10K3ABC-if00-port0";
+    ASSERT_EQ(symlink("../ttyUSB0", link.c_str()), 0);
+    ASSERT_EQ(symlink("../ttyUSB7", (byId + "/usb-gone-if00").c_str()), 0);
+
+    const std::vector<DeviceLink> links = listDeviceLinks(byId);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].link, link);
+    EXPECT_EQ(links[0].device, device);
+    EXPECT_TRUE(listDeviceLinks(dir + "/absent").empty());
+
+    const std::vector<PortInfo> ports = {{"ttyS0", "/dev/ttyS0", "", ""},
+                                         {"ttyUSB0", device, "FT232R USB UART", "A10K3ABC"}};
+    EXPECT_EQ(
+        withStableNames(ports, links),
+        (std::vector<PortInfo>{ports[0], ports[1], {link, device, "FT232R USB UART", "A10K3ABC"}}));
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "app/settings_store.h"
 #include "app/style.h"
 #include "app/tform1.h"
 #include "app/widgets.h"
@@ -101,6 +102,37 @@ TEST_F(WindowTest, ConnectButtonReachesTheMainPageWithTheModelLine) {
 
     EXPECT_TRUE(window_->view().timerEnabled(ui::TimerId::Timer1));  // the polling runs
     EXPECT_THAT(window_->recordedErrors(), ::testing::IsEmpty());
+}
+
+// From the keyboard: Tab walks the connection page's controls in reading
+// order (the header with its flags first, then the page line by line: port
+// and baud rate, parity beside the connect button, node id), and Enter on the
+// focused connect button connects.
+TEST_F(WindowTest, TabInReadingOrderAndEnterOnTheFocusedButton) {
+    window_->show();
+    window_->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window_->isActiveWindow(); }, 2s));
+    QWidget* logo = find<QWidget>("Image_logo");
+    logo->setFocus(Qt::TabFocusReason);
+    std::vector<std::string> order{logo->objectName().toStdString()};
+    for (int i = 0; i < 7; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        // A selector's edit line has the focus inside its selector.
+        while (focused != nullptr && focused->objectName().isEmpty())
+            focused = focused->parentWidget();
+        ASSERT_NE(focused, nullptr);
+        order.push_back(focused->objectName().toStdString());
+    }
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"Image_logo", "Image_flagEN", "Image_flagIT",
+                                        "ComboEdit_COMPorts", "ComboEdit_baudRate",
+                                        "ComboEdit_parityBit", "Button_enterCOM", "Edit_nodeID"}));
+
+    QWidget* connect = find<QWidget>("Button_enterCOM");
+    connect->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(connect, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return find<QWidget>("Panel_main")->isVisible(); }, 10s));
 }
 
 TEST_F(WindowTest, NodeIdFieldRefusesLettersAndAFourthDigit) {
@@ -613,6 +645,23 @@ TEST(WindowAuthority, ClickOnTheSwitchHandsTheAuthorityOver) {
     EXPECT_TRUE(sw->isChecked());
     EXPECT_TRUE(window.widget(Control::Button_start)->isEnabled());
     EXPECT_THAT(window.recordedErrors(), ::testing::IsEmpty());
+}
+
+// The settings store keeps the line between runs, readable by a person; an
+// empty store gives nothing.
+TEST(SettingsStore, TheLineComesBackFromTheFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("settings.conf"));
+    EXPECT_FALSE(SettingsLineMemory(path).load());
+    const form::SavedLine line{"/dev/serial/by-id/usb-adapter-if00", 19200, 1, 17};
+    SettingsLineMemory(path).save(line);
+    EXPECT_EQ(SettingsLineMemory(path).load(), line);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::string text = file.readAll().toStdString();
+    EXPECT_THAT(text, HasSubstr("[connection]"));
+    EXPECT_THAT(text, HasSubstr("parity=ODD"));
 }
 
 }  // namespace

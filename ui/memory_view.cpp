@@ -55,6 +55,14 @@ void MemoryView::setItems(Control c, const std::vector<std::string>& items) {
     if (s.itemIndex >= static_cast<int>(items.size())) s.itemIndex = -1;
 }
 
+std::vector<std::string> MemoryView::itemDetails(Control c) const {
+    return state_[at(c)].itemDetails;
+}
+
+void MemoryView::setItemDetails(Control c, const std::vector<std::string>& details) {
+    state_[at(c)].itemDetails = details;
+}
+
 bool MemoryView::checked(Control c) const { return state_[at(c)].checked; }
 void MemoryView::setChecked(Control c, bool on) { state_[at(c)].checked = on; }
 int MemoryView::value(Control c) const { return state_[at(c)].value; }
@@ -83,7 +91,11 @@ void MemoryView::post(std::function<void()> fn) {
 }
 
 void MemoryView::showError(const std::string& message) { errors.push_back(message); }
-void MemoryView::openUrl(const std::string& address) { openedUrls.push_back(address); }
+bool MemoryView::openUrl(const std::string& address) {
+    if (!browserAvailable) return false;
+    openedUrls.push_back(address);
+    return true;
+}
 
 std::optional<std::string> MemoryView::chooseOpenFile(const FileDialog& dialog) {
     openFileDialogs.push_back(dialog);

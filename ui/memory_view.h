@@ -29,6 +29,8 @@ public:
     void setItemIndex(Control c, int index) override;
     std::vector<std::string> items(Control c) const override;
     void setItems(Control c, const std::vector<std::string>& items) override;
+    std::vector<std::string> itemDetails(Control c) const override;
+    void setItemDetails(Control c, const std::vector<std::string>& details) override;
     bool checked(Control c) const override;
     void setChecked(Control c, bool on) override;
     int value(Control c) const override;
@@ -46,7 +48,7 @@ public:
     void processEvents() override;
     void post(std::function<void()> fn) override;
     void showError(const std::string& message) override;
-    void openUrl(const std::string& address) override;
+    bool openUrl(const std::string& address) override;
     std::optional<std::string> chooseOpenFile(const FileDialog& dialog) override;
     std::optional<std::string> chooseSaveFile(const FileDialog& dialog) override;
     bool confirm(const std::string& question) override;
@@ -62,6 +64,8 @@ public:
     int runPosted();
     std::vector<std::string> errors;
     std::vector<std::string> openedUrls;
+    // False plays a machine without a browser: openUrl then fails.
+    bool browserAvailable = true;
     // The user's answers to the choosers and questions, taken in order; with
     // none left a chooser is cancelled and a question answered No. A saved
     // name gets the default extension as the real chooser adds it.
@@ -88,6 +92,7 @@ private:
         uint32_t fill = colour::white;
         int itemIndex = -1;
         std::vector<std::string> items;
+        std::vector<std::string> itemDetails;
         bool checked = false;
         int value = 0;
         Rect geometry;

@@ -55,6 +55,11 @@ public:
     virtual void setItemIndex(Control c, int index) = 0;
     virtual std::vector<std::string> items(Control c) const = 0;
     virtual void setItems(Control c, const std::vector<std::string>& items) = 0;
+    // A selector's item list may show a detail beside each item (the
+    // adapter behind a port name); the item itself stays what it is. Detail i
+    // belongs to item i; missing ones are empty.
+    virtual std::vector<std::string> itemDetails(Control c) const = 0;
+    virtual void setItemDetails(Control c, const std::vector<std::string>& details) = 0;
 
     virtual bool checked(Control c) const = 0;  // switches
     virtual void setChecked(Control c, bool on) = 0;
@@ -80,8 +85,9 @@ public:
     virtual void post(std::function<void()> fn) = 0;
     // The application's standard error display (a modal message box).
     virtual void showError(const std::string& message) = 0;
-    // Hands an address to the system, which opens it in the browser.
-    virtual void openUrl(const std::string& address) = 0;
+    // Hands an address to the system, which opens it in the browser; false
+    // when no program could be started for it.
+    virtual bool openUrl(const std::string& address) = 0;
 
     // Modal choosers and a question. Each runs its own event loop until the
     // user answers, so the logic asks only inside a user operation and never
