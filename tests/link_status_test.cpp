@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -60,7 +61,15 @@ TEST(LinkStatus, ConnectedLostAndBackAgainstAnUnpluggedAdapter) {
     }
     ASSERT_EQ(f.form.navigation().currentPage(), page::main);
     const std::string line = " · 19200 ODD · node 7 · " + options.linkPath;
-    EXPECT_EQ(f.view.text(C::Label_linkStatus), "Drive answering · 0 ok, 0 failed" + line);
+    // The counts start once the drive is found; the main page's read of the
+    // target may already have counted.
+    const std::string atConnect = f.view.text(C::Label_linkStatus);
+    int okAtConnect = -1;
+    ASSERT_EQ(std::sscanf(atConnect.c_str(), "Drive answering · %d ok", &okAtConnect), 1)
+        << atConnect;
+    EXPECT_LE(okAtConnect, 1);
+    EXPECT_EQ(atConnect,
+              "Drive answering · " + std::to_string(okAtConnect) + " ok, 0 failed" + line);
     EXPECT_TRUE(f.view.visible(C::Label_linkStatus));
 
     // Every reply the drive sends from now on is one good transaction.
@@ -69,8 +78,9 @@ TEST(LinkStatus, ConnectedLostAndBackAgainstAnUnpluggedAdapter) {
     for (int t = 0; t < 3; ++t) polling.Timer1Timer();
     const int answered = drive.requestsAnswered() - answeredAtConnect;
     ASSERT_GT(answered, 0);
-    EXPECT_EQ(f.view.text(C::Label_linkStatus),
-              "Drive answering · " + std::to_string(answered) + " ok, 0 failed" + line);
+    EXPECT_EQ(
+        f.view.text(C::Label_linkStatus),
+        "Drive answering · " + std::to_string(okAtConnect + answered) + " ok, 0 failed" + line);
 
     // Pulled out: the tick that fails shows the loss at its end, with the
     // time it was noticed.

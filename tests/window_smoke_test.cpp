@@ -454,7 +454,9 @@ TEST_F(WindowTest, FileChoosersAndTheQuestion) {
         ASSERT_NE(d, nullptr);
         filtersShown = d->nameFilters();
         folderShown = d->directory().absolutePath();
-        d->selectFile(image);
+        auto* name = d->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText("image.bin");
         static_cast<QDialog*>(d)->accept();  // QFileDialog's own is protected
     });
     EXPECT_EQ(window_->view().chooseOpenFile(open), image.toStdString());
@@ -468,7 +470,11 @@ TEST_F(WindowTest, FileChoosersAndTheQuestion) {
     answerNextDialog([&](QWidget* w) {
         auto* d = qobject_cast<QFileDialog*>(w);
         ASSERT_NE(d, nullptr);
-        d->selectFile(dir.filePath("plan"));
+        // Typed as a user would: selectFile leaves the name field alone while
+        // it has the focus.
+        auto* name = d->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText("plan");
         static_cast<QDialog*>(d)->accept();  // QFileDialog's own is protected
     });
     EXPECT_EQ(window_->view().chooseSaveFile(save), dir.filePath("plan.dat").toStdString());
@@ -519,7 +525,9 @@ TEST(FirmwareWindow, UploadThroughTheButtonsAndACloseRefusedMeanwhile) {
     answerNextDialog([&](QWidget* w) {
         auto* d = qobject_cast<QFileDialog*>(w);
         ASSERT_NE(d, nullptr);
-        d->selectFile(image);
+        auto* name = d->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText("image.bin");
         static_cast<QDialog*>(d)->accept();
     });
     button("Button_SelectFwFile")->click();
