@@ -456,7 +456,7 @@ TEST_F(WindowTest, FileChoosersAndTheQuestion) {
         folderShown = d->directory().absolutePath();
         auto* name = d->findChild<QLineEdit*>("fileNameEdit");
         ASSERT_NE(name, nullptr);
-        name->setText("image.bin");
+        name->setText(image);
         static_cast<QDialog*>(d)->accept();  // QFileDialog's own is protected
     });
     EXPECT_EQ(window_->view().chooseOpenFile(open), image.toStdString());
@@ -474,7 +474,7 @@ TEST_F(WindowTest, FileChoosersAndTheQuestion) {
         // it has the focus.
         auto* name = d->findChild<QLineEdit*>("fileNameEdit");
         ASSERT_NE(name, nullptr);
-        name->setText("plan");
+        name->setText(dir.filePath("plan"));
         static_cast<QDialog*>(d)->accept();  // QFileDialog's own is protected
     });
     EXPECT_EQ(window_->view().chooseSaveFile(save), dir.filePath("plan.dat").toStdString());
@@ -527,7 +527,7 @@ TEST(FirmwareWindow, UploadThroughTheButtonsAndACloseRefusedMeanwhile) {
         ASSERT_NE(d, nullptr);
         auto* name = d->findChild<QLineEdit*>("fileNameEdit");
         ASSERT_NE(name, nullptr);
-        name->setText("image.bin");
+        name->setText(image);
         static_cast<QDialog*>(d)->accept();
     });
     button("Button_SelectFwFile")->click();
