@@ -67,7 +67,7 @@ private:
         const int filled = value * width / 100;
         out_ << "\r[" << std::string(static_cast<std::size_t>(filled), '#')
              << std::string(static_cast<std::size_t>(width - filled), '.') << "] ";
-        char percent[8];
+        char percent[16];  // room for any int, though the value is 0..100
         std::snprintf(percent, sizeof percent, "%3d %%", value);
         out_ << percent << std::flush;
     }
