@@ -24,7 +24,7 @@ MainForm::MainForm(ui::View& view, drive::DriveLink& link, FormSettings settings
       motion_(ctx_, polling_),
       parameters_(ctx_, polling_, authority_, languages_),
       firmware_(ctx_, connection_, navigation_),
-      schedule_(ctx_, layout_, polling_, motion_, authority_),
+      schedule_(ctx_, layout_, polling_, motion_, authority_, parameters_),
       linkStatus_(ctx_, connection_),
       shortcuts_(ctx_, motion_, authority_) {
     // A wait for the link on this thread processes the interface's events,

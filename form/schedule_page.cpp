@@ -7,7 +7,6 @@
 #include "drive/results.h"
 #include "form/schedule_controls.h"
 #include "i18n/messages.h"
-#include "params/entry.h"
 #include "params/target_window.h"
 
 namespace selvane::form {
@@ -29,29 +28,6 @@ std::string hexText(int32_t value) {
     std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(value));
     return text;
 }
-
-// The reads of the target window's values for the window: registers over the
-// link, the parameter pages' fields. Nothing is written through it.
-class WindowParameterReads final : public params::ParameterIo {
-public:
-    explicit WindowParameterReads(FormContext& ctx) : ctx_(ctx) {}
-    int32_t readRegister(drive::Reg reg, int32_t& value) override {
-        return ctx_.link.read(reg, value);
-    }
-    int32_t writeRegister(drive::Reg reg, int32_t value) override {
-        return ctx_.link.write(reg, value);
-    }
-    void storeParameters() override {}
-    std::string text(C c) override { return ctx_.view.text(c); }
-    void setText(C c, const std::string& text) override { ctx_.view.setText(c, text); }
-    void setVisible(C c, bool shown) override { ctx_.view.setVisible(c, shown); }
-    void showConversionError(C, const std::string& message) override {
-        ctx_.view.showError(message);
-    }
-
-private:
-    FormContext& ctx_;
-};
 
 }  // namespace
 
@@ -76,11 +52,13 @@ void SchedulePage::RunPollingHold::holdPolling(bool hold) {
 }
 
 SchedulePage::SchedulePage(FormContext& ctx, WindowLayout& layout, Polling& polling,
-                           MotionButtons& motion, CommandAuthority& authority)
+                           MotionButtons& motion, CommandAuthority& authority,
+                           ParameterPages& parameters)
     : ctx_(ctx),
       layout_(layout),
       polling_(polling),
       authority_(authority),
+      parameters_(parameters),
       drive_(ctx.link, ctx.lastControlWord,
              [&live = ctx.live](uint16_t word) { live.storeStatusWord(word); }),
       hold_(ctx.link.flags(), closing_) {
@@ -233,10 +211,9 @@ bool SchedulePage::driveReady() {
         return false;
     }
     // The target window as the drive holds it now, and its status word.
-    WindowParameterReads io(ctx_);
     for (params::Param p : {params::Param::pulsePerRev, params::Param::preset,
                             params::Param::limitPos, params::Param::limitNeg}) {
-        const int32_t r = params::readParameter(p, io, ctx_.parameters, ctx_.identity.modelIndex);
+        const int32_t r = parameters_.readParameter(p);
         if (r != 0) {
             showMessage(
                 i18n::message(language(), i18n::Message::scheduleWindowNotRead, {hexText(r)}));

@@ -27,6 +27,7 @@
 #include "form/command_authority.h"
 #include "form/form_context.h"
 #include "form/motion_buttons.h"
+#include "form/parameter_pages.h"
 #include "form/polling.h"
 #include "form/window_layout.h"
 #include "schedule/editor.h"
@@ -41,7 +42,7 @@ namespace selvane::form {
 class SchedulePage {
 public:
     SchedulePage(FormContext& ctx, WindowLayout& layout, Polling& polling, MotionButtons& motion,
-                 CommandAuthority& authority);
+                 CommandAuthority& authority, ParameterPages& parameters);
     // A run still in progress is stopped (with its stop pulses) and joined.
     ~SchedulePage();
     SchedulePage(const SchedulePage&) = delete;
@@ -120,6 +121,7 @@ private:
     WindowLayout& layout_;
     Polling& polling_;
     CommandAuthority& authority_;
+    ParameterPages& parameters_;
     schedule::ScheduleEditor editor_;
     schedule::ScheduleReader reader_;
     schedule::LastScheduleFile lastFile_;
