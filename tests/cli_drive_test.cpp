@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli_capture.h"
 #include "cli_child.h"
 #include "eventually.h"
 #include "sim/simulated_drive.h"
@@ -64,7 +65,7 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-class CliDrive : public ::testing::Test {
+class CliDrive : public ::testing::Test, protected testing::CliCapture {
 protected:
     // A drive that moves briskly: 4000 pulse/s reached in a tenth of a second,
     // within what its motor does (3000 rpm through a 48:1 gearbox at 4096
@@ -87,16 +88,9 @@ protected:
     }
     int runWith(std::vector<std::string> argv, const std::atomic<bool>* stop = nullptr) {
         argv.insert(argv.begin(), {"--port", drive->portPath()});
-        CliOptions o;
-        std::string error;
-        EXPECT_EQ(parseArguments(argv, o, error), Parsed::Run) << error;
-        out.str("");
-        err.str("");
-        return run(o, out, err, stop);
+        return runCli(argv, stop);
     }
     std::unique_ptr<sim::SimulatedDrive> drive;
-    std::ostringstream out;
-    std::ostringstream err;
 };
 
 TEST_F(CliDrive, StatusPrintsTheValuesAndNamesTheSetBits) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "cli/cli.h"
+#include "cli_capture.h"
 #include "firmware/image_builder.h"
 #include "sim/simulated_drive.h"
 
@@ -86,7 +87,7 @@ TEST(CliFirmwareArguments, WhatGoesWithWhat) {
     }
 }
 
-class CliFirmware : public ::testing::Test {
+class CliFirmware : public ::testing::Test, protected testing::CliCapture {
 protected:
     CliFirmware() {
         std::string pattern = (fs::temp_directory_path() / "cli-firmware-XXXXXX").string();
@@ -111,17 +112,10 @@ protected:
         ASSERT_TRUE(drive->start(&error)) << error;
     }
     int runWith(const std::vector<std::string>& argv, const std::atomic<bool>* stop = nullptr) {
-        CliOptions o;
-        std::string error;
-        EXPECT_EQ(parseArguments(argv, o, error), Parsed::Run) << error;
-        out.str("");
-        err.str("");
-        return run(o, out, err, stop);
+        return runCli(argv, stop);
     }
 
     std::unique_ptr<sim::SimulatedDrive> drive;
-    std::ostringstream out;
-    std::ostringstream err;
     std::string image;
 
 private:

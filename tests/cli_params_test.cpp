@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli_capture.h"
 #include "sim/simulated_drive.h"
 
 namespace selvane::cli {
@@ -50,7 +51,7 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
-class CliParams : public ::testing::Test {
+class CliParams : public ::testing::Test, protected testing::CliCapture {
 protected:
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() /
@@ -79,17 +80,10 @@ protected:
     }
     int runWith(std::vector<std::string> argv) {
         argv.insert(argv.begin(), {"--port", drive->portPath()});
-        CliOptions o;
-        std::string error;
-        EXPECT_EQ(parseArguments(argv, o, error), Parsed::Run) << error;
-        out.str("");
-        err.str("");
-        return run(o, out, err);
+        return runCli(argv);
     }
     std::filesystem::path dir;
     std::unique_ptr<sim::SimulatedDrive> drive;
-    std::ostringstream out;
-    std::ostringstream err;
 };
 
 TEST_F(CliParams, SaveThenLoadIntoAChangedDriveRestoresEverything) {

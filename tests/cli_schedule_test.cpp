@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli_capture.h"
 #include "cli_child.h"
 #include "sim/simulated_drive.h"
 #include "test_files.h"
@@ -45,7 +46,7 @@ const std::string example =
 
 bool isWrite(const LoggedRequest& r) { return r.function == 6 || r.function == 16; }
 
-class CliSchedule : public ::testing::Test {
+class CliSchedule : public ::testing::Test, protected testing::CliCapture {
 protected:
     // A drive that moves briskly, with a target window of -1500..3500
     // (preset 500, delta spaces 3000 and 2000, a wide position range).
@@ -74,12 +75,7 @@ protected:
     }
     int runWith(std::vector<std::string> argv, const std::atomic<bool>* stop = nullptr) {
         argv.insert(argv.begin(), {"--port", drive->portPath()});
-        CliOptions o;
-        std::string error;
-        EXPECT_EQ(parseArguments(argv, o, error), Parsed::Run) << error;
-        out.str("");
-        err.str("");
-        return run(o, out, err, stop);
+        return runCli(argv, stop);
     }
     std::vector<uint16_t> controlWordWrites() const {
         std::vector<uint16_t> words;
@@ -96,8 +92,6 @@ protected:
 
     TempFolder dir;
     std::unique_ptr<sim::SimulatedDrive> drive;
-    std::ostringstream out;
-    std::ostringstream err;
 };
 
 TEST_F(CliSchedule, SaveWritesTheFileFormatAndNeedsNoPort) {

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "cli_capture.h"
 #include "sim/simulated_drive.h"
 
 namespace selvane::cli {
@@ -104,7 +105,7 @@ TEST(CliArguments, OptionsCommandsAndTheirMistakes) {
     EXPECT_EQ(watch.count, 3);
 }
 
-class CliRun : public ::testing::Test {
+class CliRun : public ::testing::Test, protected testing::CliCapture {
 protected:
     void startDrive(sim::SimOptions o) {
         drive = std::make_unique<sim::SimulatedDrive>(std::move(o));
@@ -112,16 +113,9 @@ protected:
         ASSERT_TRUE(drive->start(&error)) << error;
     }
     int runWith(const std::vector<std::string>& argv, const std::atomic<bool>* stop = nullptr) {
-        CliOptions o;
-        std::string error;
-        EXPECT_EQ(parseArguments(argv, o, error), Parsed::Run) << error;
-        out.str("");
-        err.str("");
-        return run(o, out, err, stop);
+        return runCli(argv, stop);
     }
     std::unique_ptr<sim::SimulatedDrive> drive;
-    std::ostringstream out;
-    std::ostringstream err;
 };
 
 TEST_F(CliRun, RepeatStopsAtAHangUp) {
