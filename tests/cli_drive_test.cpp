@@ -394,7 +394,7 @@ TEST_F(CliDrive, CtrlCStopsAMoveOrAJogAndEndsAWatchWithoutAWrite) {
             EXPECT_NE(stderrText.find("interrupted; the axis was stopped"), std::string::npos)
                 << stderrText;
             const auto writes = controlWordWrites(traffic);
-            ASSERT_FALSE(writes.empty());
+            ASSERT_GE(writes.size(), 2U);
             // A stop pulse (bit 2 low, then high), no jog bit in either write.
             EXPECT_EQ(std::vector<uint16_t>(writes.end() - 2, writes.end()),
                       (std::vector<uint16_t>{0x0080, 0x0084}));

@@ -11,6 +11,7 @@
 
 #include "deadline.h"
 #include "form_fixture.h"
+#include "test_files.h"
 
 namespace selvane::form {
 namespace {
@@ -19,30 +20,19 @@ using namespace std::chrono_literals;
 using testing::FormFixture;
 using C = ui::Control;
 
-struct TempDir {
-    TempDir() {
-        char name[] = "/tmp/selvane-status-test-XXXXXX";
-        if (mkdtemp(name) != nullptr) path = name;
-    }
-    ~TempDir() {
-        if (!path.empty()) std::filesystem::remove_all(path);
-    }
-    std::string path;
-};
-
 bool startsWith(const std::string& text, const std::string& start) {
     return text.rfind(start, 0) == 0;
 }
 
 TEST(LinkStatus, ConnectedLostAndBackAgainstAnUnpluggedAdapter) {
-    TempDir dir;
-    ASSERT_FALSE(dir.path.empty());
+    testing::TempFolder dir;
+    ASSERT_FALSE(dir.path().empty());
     std::string clock = "14:03:27";
     FormSettings settings;
     settings.timeOfDay = [&clock] { return clock; };
     FormFixture f({}, nullptr, settings);
     sim::SimOptions options;
-    options.linkPath = dir.path + "/drive";
+    options.linkPath = dir / "drive";
     options.baud = 19200;
     options.parity = serial::Parity::Odd;
     options.node = 7;

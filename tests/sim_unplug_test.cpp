@@ -15,6 +15,7 @@
 #include "serial/open_line.h"
 #include "serial/posix_port_driver.h"
 #include "sim/simulated_drive.h"
+#include "test_files.h"
 
 namespace selvane {
 namespace {
@@ -26,17 +27,6 @@ bool exists(const std::string& path) {
     std::error_code ignored;
     return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
 }
-
-struct TempDir {
-    TempDir() {
-        char name[] = "/tmp/selvane-unplug-test-XXXXXX";
-        if (mkdtemp(name) != nullptr) path = name;
-    }
-    ~TempDir() {
-        if (!path.empty()) std::filesystem::remove_all(path);
-    }
-    std::string path;
-};
 
 TEST(SimUnplug, ThePortVanishesAfterNRepliesAndComesBackAtItsLink) {
     struct Case {
@@ -50,10 +40,10 @@ TEST(SimUnplug, ThePortVanishesAfterNRepliesAndComesBackAtItsLink) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TempDir dir;
-        ASSERT_FALSE(dir.path.empty());
+        testing::TempFolder dir;
+        ASSERT_FALSE(dir.path().empty());
         sim::SimOptions o;
-        o.linkPath = dir.path + "/drive";
+        o.linkPath = dir / "drive";
         o.unplugAfter = 3;
         o.replugMs = c.replugMs;
         sim::SimulatedDrive sim(o);
@@ -99,10 +89,10 @@ TEST(SimUnplug, ThePortVanishesAfterNRepliesAndComesBackAtItsLink) {
 
 // A drive that moves on keeps moving while its adapter is away.
 TEST(SimUnplug, TheAxisKeepsItsTimeWhileUnplugged) {
-    TempDir dir;
-    ASSERT_FALSE(dir.path.empty());
+    testing::TempFolder dir;
+    ASSERT_FALSE(dir.path().empty());
     sim::SimOptions o;
-    o.linkPath = dir.path + "/drive";
+    o.linkPath = dir / "drive";
     o.unplugAfter = 1;
     o.replugMs = 1500;
     sim::SimulatedDrive sim(o);
