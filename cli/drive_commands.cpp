@@ -124,9 +124,8 @@ bool enterTarget(DriveSession& s, int32_t target, params::ParameterCache& cache,
         }
     }
     io.type(params::parameterInfo(Param::target).field, std::to_string(target));
-    const params::EntryContext context{s.identity.modelIndex, s.identity.gearIndex,
-                                       s.link.map[drive::Reg::maxFollErr].count};
-    const params::EntryOutcome entry = params::enterParameter(Param::target, io, cache, context);
+    const params::EntryOutcome entry = params::enterParameter(
+        Param::target, io, cache, params::entryContextOf(s.identity, s.link.map));
     switch (entry.status) {
         case params::EntryStatus::written: break;
         case params::EntryStatus::outOfRange:
@@ -142,6 +141,12 @@ bool enterTarget(DriveSession& s, int32_t target, params::ParameterCache& cache,
         case params::EntryStatus::conversionError:
             err << "move: " << entry.message << '\n';
             return false;
+    }
+    if (const int32_t f = io.takeCommitFailure(); f != 0) {
+        err << "move: committing the target is not confirmed (the commit or the alarm word read "
+               "failed): "
+            << s.describe(f) << '\n';
+        return false;
     }
     return writesOk(s, "move", err);
 }

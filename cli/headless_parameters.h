@@ -5,6 +5,7 @@
 // entry to read and nothing else.
 #include <map>
 #include <string>
+#include <utility>
 
 #include "cli/drive_session.h"
 #include "params/drive_parameter_io.h"
@@ -15,7 +16,17 @@ class HeadlessParameters : public params::DriveParameterIo {
 public:
     explicit HeadlessParameters(DriveSession& session)
         : DriveParameterIo(session.link, session.commands,
-                           [&session] { session.live.readAlarmWord(); }) {}
+                           [this, &session] { noteCommit(session.live.readAlarmWord()); }),
+          session_(session) {}
+
+    // The commit pulse, noting a write of it or the alarm-word read after it
+    // that failed: the drive's verdict on the values is then unknown.
+    void storeParameters() override {
+        DriveParameterIo::storeParameters();
+        noteCommit(session_.commands.takeFirstFailure());
+    }
+    // The first commit failure since the last call (0: none), cleared.
+    int32_t takeCommitFailure() { return std::exchange(commitFailure_, 0); }
 
     // What a field holds, as if typed into it.
     void type(ui::Control field, const std::string& text) { fields_[field] = text; }
@@ -29,6 +40,12 @@ public:
     const std::string& conversionError() const { return conversionError_; }
 
 private:
+    void noteCommit(int32_t result) {
+        if (commitFailure_ == 0) commitFailure_ = result;
+    }
+
+    DriveSession& session_;
+    int32_t commitFailure_ = 0;
     std::map<ui::Control, std::string> fields_;
     std::string conversionError_;
 };

@@ -156,6 +156,12 @@ int setParameter(Connected& c, Param p, const std::string& valueText, std::ostre
         return 1;
     }
     out << info.cliName << ' ' << c.io.text(info.field) << '\n';
+    if (const int32_t f = c.io.takeCommitFailure(); f != 0) {
+        err << "params: committing " << info.cliName
+            << " is not confirmed (the commit or the alarm word read failed): " << s.describe(f)
+            << '\n';
+        return 1;
+    }
     if (markedInvalid(s, p)) {
         err << "params: the drive marks " << info.cliName
             << " invalid: it keeps the value for now but does not store it\n";
@@ -291,7 +297,17 @@ int load(Connected& c, const CliOptions& o, std::ostream& out, std::ostream& err
         err << "params: the setup could not be read back whole\n";
         return 1;
     }
-    s.live.readAlarmWord();
+    if (const int32_t f = c.io.takeCommitFailure(); f != 0) {
+        err << "params: a commit is not confirmed (its write or the alarm word read failed): "
+            << s.describe(f) << '\n';
+        return 1;
+    }
+    if (const int32_t a = s.live.readAlarmWord(); a != 0) {
+        err << "params: the alarm word could not be read, so the drive's verdict on the values "
+               "is unknown: "
+            << s.describe(a) << '\n';
+        return 1;
+    }
     int refused = 0;
     for (const params::PlannedWrite& w : plan.parameterWrites) {
         if (markedInvalid(s, w.param)) {

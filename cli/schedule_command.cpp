@@ -91,24 +91,30 @@ bool checkSteps(schedule::ScheduleEditor& editor, const params::TargetWindow& wi
     return check.passed;
 }
 
-// The drive operations of the run, noting whether the stop pulses reached
-// the drive.
+// The drive operations of the run, noting the first write that did not
+// reach the drive (a target, a start or a stop pulse): the run goes on as the
+// window's does, but the command does not end as a success.
 class CheckedDrive final : public schedule::ScheduleDrive {
 public:
     explicit CheckedDrive(schedule::ScheduleDrive& real) : real_(real) {}
-    int32_t WriteTarget(int32_t t) override { return real_.WriteTarget(t); }
-    int32_t SetStartBit(bool on) override { return real_.SetStartBit(on); }
-    int32_t SetStopBit(bool on) override {
-        const int32_t r = real_.SetStopBit(on);
-        if (r != 0) stopFailure_.store(r);
-        return r;
-    }
+    int32_t WriteTarget(int32_t t) override { return note(real_.WriteTarget(t), "a target"); }
+    int32_t SetStartBit(bool on) override { return note(real_.SetStartBit(on), "a start pulse"); }
+    int32_t SetStopBit(bool on) override { return note(real_.SetStopBit(on), "a stop pulse"); }
     bool ReadTargetReached() override { return real_.ReadTargetReached(); }
-    int32_t stopFailure() const { return stopFailure_.load(); }
+    // 0 when every write reached the drive; else the first failure and what
+    // it was writing.
+    int32_t failure() const { return failure_.load(); }
+    const char* failedWrite() const { return failedWrite_.load(); }
 
 private:
+    int32_t note(int32_t r, const char* what) {
+        int32_t none = 0;
+        if (r != 0 && failure_.compare_exchange_strong(none, r)) failedWrite_.store(what);
+        return r;
+    }
     schedule::ScheduleDrive& real_;
-    std::atomic<int32_t> stopFailure_{0};
+    std::atomic<int32_t> failure_{0};
+    std::atomic<const char*> failedWrite_{""};
 };
 
 // The display steps of the run, handed from its thread to this one.
@@ -231,10 +237,9 @@ int runSteps(const CliOptions& o, serial::SerialLink& link, schedule::ScheduleEd
     thread.join();
     const bool stopped = stop.requested();
     out << (stopped ? "run stopped" : "run ended") << std::endl;
-    if (drive.stopFailure() != 0) {
-        err << command
-            << ": a stop pulse did not reach the drive: " << s.describe(drive.stopFailure())
-            << '\n';
+    if (drive.failure() != 0) {
+        err << command << ": " << drive.failedWrite()
+            << " did not reach the drive: " << s.describe(drive.failure()) << '\n';
         return 1;
     }
     if (!stopped) return 0;
