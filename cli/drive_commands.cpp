@@ -324,9 +324,16 @@ int watch(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream&
             commLost = true;
             if (portFailed(r)) return 1;
         }
-        s.live.readStatusWord();
-        s.live.readAlarmWord();
+        const int32_t statusRead = s.live.readStatusWord();
+        const int32_t alarmRead = s.live.readAlarmWord();
         if (commLost) continue;
+        // A word that could not be read is not printed as if it were current.
+        if (statusRead != 0 || alarmRead != 0) {
+            err << "watch: reading the " << (statusRead != 0 ? "status" : "alarm")
+                << " word failed: " << s.describe(statusRead != 0 ? statusRead : alarmRead)
+                << "; line left out\n";
+            continue;
+        }
         out << s.live.actualPosition() << ' ' << shown(speed) << ' ' << shown(current) << ' '
             << hexText(s.live.statusWord(), 4) << ' ' << hexText(s.live.alarmWord(), 4)
             << std::endl;
