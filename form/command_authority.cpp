@@ -69,7 +69,8 @@ int32_t CommandAuthority::writeSerialControl() {
         ctx_.view.processEvents();
         sleepMs(1);
     }
-    showSwitch(!serialControl_);
+    serialControl_ = !serialControl_;
+    showSwitch(serialControl_);
     return result;
 }
 

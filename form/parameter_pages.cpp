@@ -116,9 +116,7 @@ int32_t ParameterPages::readPageParameters(int pageCode) {
     view.setText(C::Text_infoShort, ctx_.identity.modelLine);
     int32_t result = readParameter(Param::target);
     if (result != 0) {
-        view.setText(C::Text_infoShort, "Connection ERROR");
-        view.setVisible(C::Text_infoShort, true);
-        view.setFill(C::Text_infoShort, ui::colour::red);
+        showInRed("Connection ERROR");
         return result;
     }
     result |= authority_.readSerialControl();
@@ -127,7 +125,7 @@ int32_t ParameterPages::readPageParameters(int pageCode) {
     return result;
 }
 
-void ParameterPages::showNoRule(const std::string& reason) {
+void ParameterPages::showInRed(const std::string& reason) {
     ctx_.view.setText(C::Text_infoShort, reason);
     ctx_.view.setVisible(C::Text_infoShort, true);
     ctx_.view.setFill(C::Text_infoShort, ui::colour::red);
@@ -136,7 +134,7 @@ void ParameterPages::showNoRule(const std::string& reason) {
 void ParameterPages::enterParameter(Param p) {
     const params::EntryOutcome out =
         params::enterParameter(p, io_, ctx_.parameters, entryContext());
-    if (out.status == params::EntryStatus::noRule) showNoRule(out.message);
+    if (out.status == params::EntryStatus::noRule) showInRed(out.message);
 }
 
 void ParameterPages::confirmField(Param p) {
@@ -150,7 +148,12 @@ std::optional<int32_t> ParameterPages::enterTarget() {
         params::enterParameter(Param::target, io_, ctx_.parameters, entryContext());
     if (out.status == params::EntryStatus::conversionError) return std::nullopt;
     if (out.status == params::EntryStatus::noRule) {
-        showNoRule(out.message);
+        showInRed(out.message);
+        return std::nullopt;
+    }
+    // A target that did not reach the drive: no move toward the one it held.
+    if (out.status == params::EntryStatus::writeFailed) {
+        showInRed("Connection ERROR");
         return std::nullopt;
     }
     return ctx_.parameters.target;

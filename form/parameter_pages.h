@@ -100,7 +100,7 @@ public:
 private:
     params::EntryContext entryContext() const;
     void confirmField(params::Param p);
-    void showNoRule(const std::string& reason);
+    void showInRed(const std::string& reason);
     int32_t runPageRead(const params::PageRead& read);
     std::string saveAutomaticBackup(const std::string& path);
 

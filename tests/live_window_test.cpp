@@ -539,6 +539,32 @@ TEST(MotionButtons, StartPulsesUnlessTheAxisIsAtTheTarget) {
               (std::vector<uint16_t>{0x0284, 0x0084, 0x00C4, 0x0084}));
 }
 
+// A target that does not reach the drive starts nothing: the axis would go
+// to the target the drive still holds.
+TEST(MotionButtons, StartSendsNoPulseWhenTheTargetWriteFails) {
+    ModelFixture m;
+    m.connect();
+    m.tick();
+    m.port.unanswered = [](const Request& r) { return r.function == 16 && r.start == kTarget; };
+    m.port.forget();
+    m.f.view.setText(C::Edit_target, "900");
+    m.f.form.motionButtons().Button_startClick();
+    for (const uint16_t word : m.port.writesTo(kControlWord))
+        EXPECT_EQ(word & 0x0040, 0) << "a start bit was sent: " << word;
+    EXPECT_EQ(m.f.view.text(C::Text_infoShort), "Connection ERROR");
+
+    // Answered again (the field went back to the drive's target): typed
+    // again, the press starts the move.
+    m.port.unanswered = nullptr;
+    m.port.forget();
+    m.f.view.setText(C::Edit_target, "900");
+    m.f.form.motionButtons().Button_startClick();
+    EXPECT_EQ(m.port.holding(kTarget + 1), 900);
+    const std::vector<uint16_t> words = m.port.writesTo(kControlWord);
+    EXPECT_TRUE(
+        std::any_of(words.begin(), words.end(), [](uint16_t w) { return (w & 0x0040) != 0; }));
+}
+
 // A status word reporting "executing" and "target reached" together clears
 // the start bit at every read of it.
 TEST(MotionButtons, EndOfCommandClearsAStartBitLeftSet) {
