@@ -6,6 +6,7 @@
 #include <fstream>
 #include <utility>
 
+#include "drive/result_text.h"
 #include "form/pages.h"
 #include "params/backup.h"
 #include "params/drive_setup.h"
@@ -321,19 +322,30 @@ void ParameterPages::Button_defaultClick() {
 
     drive::MotionCommands& c = ctx_.commands;
     view.setTimerEnabled(ui::TimerId::Timer1, false);
+    int32_t failure = 0;
+    const auto write = [&c, &failure] {
+        if (const int32_t r = c.write(); r != 0 && failure == 0) failure = r;
+    };
     c.flags.loadDefaults = true;
     c.flags.incrementalJog = false;
     c.flags.watchdogOn = false;
-    c.write();
+    write();
     c.flags.loadDefaults = false;
-    c.write();
+    write();
     c.flags.storeParams = true;
-    c.write();
+    write();
     c.flags.storeParams = false;
-    c.write();
+    write();
     readPageParameters(ctx_.pages.currentPage);
     ctx_.poll.pollSlot = 0;
     view.setTimerEnabled(ui::TimerId::Timer1, true);
+    // The pulses that did not all reach the drive are not passed over in
+    // silence: the page shows what the drive holds now.
+    if (failure != 0)
+        view.showError(
+            "The defaults may not have been restored: a write of the control word "
+            "failed (" +
+            drive::describeDriveResult(failure) + ").");
 }
 
 }  // namespace selvane::form

@@ -18,6 +18,7 @@
 #include "model_port.h"
 #include "params/backup.h"
 #include "sim/simulated_drive.h"
+#include "test_files.h"
 
 namespace selvane::form {
 namespace {
@@ -381,6 +382,22 @@ TEST(ParameterPages, DefaultAsksSavesABackupThenPulsesLoadAndStore) {
     EXPECT_EQ(backup.backup->values[static_cast<std::size_t>(params::Param::jogStepLenght)], 321);
     EXPECT_EQ(backup.backup->selectors[static_cast<std::size_t>(params::Selector::watchdog)], 1);
     std::filesystem::remove_all(folder);
+}
+
+// Pulses that did not reach the drive are said to have failed.
+TEST(ParameterPages, DefaultWhosePulsesFailSaysSo) {
+    testing::TempFolder folder;
+    FormSettings settings;
+    settings.backupFolder = folder.path().string();
+    PagesFixture m({}, settings);
+    m.connect();
+    m.show(page::setup);
+    m.port.unanswered = [](const Request& r) { return r.function == 6 && r.start == kControlWord; };
+    m.f.view.confirmAnswers = {true};
+    m.fire(C::Button_default, UiEvent::Click);
+    ASSERT_EQ(m.f.view.errors.size(), 1U);
+    EXPECT_EQ(m.f.view.errors[0].rfind("The defaults may not have been restored", 0), 0U)
+        << m.f.view.errors[0];
 }
 
 TEST(ParameterPages, WithoutAKnownModelEveryEntryIsRefused) {
