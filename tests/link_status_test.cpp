@@ -51,13 +51,13 @@ TEST(LinkStatus, ConnectedLostAndBackAgainstAnUnpluggedAdapter) {
     }
     ASSERT_EQ(f.form.navigation().currentPage(), page::main);
     const std::string line = " · 19200 ODD · node 7 · " + options.linkPath;
-    // The counts start once the drive is found; the main page's read of the
-    // target may already have counted.
+    // The counts start once the drive is found; the main page, shown then,
+    // reads the drive's target: one good transaction.
     const std::string atConnect = f.view.text(C::Label_linkStatus);
     int okAtConnect = -1;
     ASSERT_EQ(std::sscanf(atConnect.c_str(), "Drive answering · %d ok", &okAtConnect), 1)
         << atConnect;
-    EXPECT_LE(okAtConnect, 1);
+    EXPECT_EQ(okAtConnect, 1);
     EXPECT_EQ(atConnect,
               "Drive answering · " + std::to_string(okAtConnect) + " ok, 0 failed" + line);
     EXPECT_TRUE(f.view.visible(C::Label_linkStatus));
