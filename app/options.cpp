@@ -3,6 +3,8 @@
 #include <optional>
 #include <vector>
 
+#include "common/strict_int.h"
+
 namespace selvane::app {
 namespace {
 
@@ -68,6 +70,13 @@ AppParse parseAppArguments(int argc, const char* const* argv, const char* webSit
             webSiteGiven = true;
         } else if (takeValue(argc, argv, i, "--boot-code", value, missing)) {
             bootCode = value;
+        } else if (takeValue(argc, argv, i, "--net-timeout", value, missing)) {
+            const std::optional<int32_t> ms = missing ? std::nullopt : tryParseInt(value);
+            if (!missing && (!ms || *ms < 0 || *ms > 60000)) {
+                if (error) *error = "--net-timeout is 0..60000 ms";
+                return AppParse::Error;
+            }
+            if (ms) options.netTimeoutMs = static_cast<uint32_t>(*ms);
         } else if (!takeValue(argc, argv, i, "--screenshots", options.screenshotDir, missing)) {
             if (error) *error = "unknown option '" + std::string(a) + "'";
             return AppParse::Error;
@@ -92,8 +101,8 @@ AppParse parseAppArguments(int argc, const char* const* argv, const char* webSit
 std::string appUsage(std::string_view program) {
     std::string u = "Usage: ";
     u += program;
-    u += " [--web-site URL] [--boot-code CODE] [--screenshots DIR] [--help]\n"
-         "                [--simulate [SIMULATOR OPTIONS]]\n"
+    u += " [--web-site URL] [--boot-code CODE] [--net-timeout MS]\n"
+         "                [--screenshots DIR] [--help] [--simulate [SIMULATOR OPTIONS]]\n"
          "\n"
          "Commissioning of one Selvane positioning drive over a serial line (Modbus RTU).\n"
          "\n"
@@ -104,10 +113,16 @@ std::string appUsage(std::string_view program) {
          "                      into its boot loader (default: the environment variable\n"
          "                      SELVANE_BOOT_CODE, else BOOT, a placeholder that the\n"
          "                      simulated drive accepts)\n"
-         "  --screenshots DIR   render each of the eight pages to DIR/page-N-NAME.png and\n"
-         "                      exit; connects to a simulated drive first (started with\n"
-         "                      default options unless --simulate is given). Needs no\n"
-         "                      display: run with -platform offscreen\n"
+         "  --net-timeout MS    through a network gateway (a port tcp://HOST:PORT or\n"
+         "                      rtu+tcp://HOST:PORT), what a reply may take on top of the\n"
+         "                      drive's reply window: 0..60000 ms, default 500\n"
+         "  --screenshots DIR   render each of the eight pages to DIR/page-N-NAME.png, then\n"
+         "                      the alarm history (alarm-history.png), a schedule run\n"
+         "                      (schedule-run.png) and the restore dialog\n"
+         "                      (restore-setup.png), and exit; connects to a simulated\n"
+         "                      drive first (started with default options unless\n"
+         "                      --simulate is given). Needs no display: run with\n"
+         "                      -platform offscreen\n"
          "  --simulate ...      start a simulated drive on a pseudo-terminal inside the\n"
          "                      program; its port is listed first and selected. Every\n"
          "                      argument after --simulate is a simulator option (the same\n"

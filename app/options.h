@@ -1,12 +1,13 @@
 #pragma once
 // Command line of selvane-setup:
-//   selvane-setup [--web-site URL] [--boot-code CODE] [--screenshots DIR] [--help]
-//                 [--simulate [SIMULATOR OPTIONS]]
+//   selvane-setup [--web-site URL] [--boot-code CODE] [--net-timeout MS]
+//                 [--screenshots DIR] [--help] [--simulate [SIMULATOR OPTIONS]]
 // Every argument after --simulate belongs to the simulated drive's own options.
 #include <string>
 #include <string_view>
 
 #include "firmware/boot_code.h"
+#include "net/network_port_driver.h"
 #include "sim/options.h"
 
 namespace selvane::app {
@@ -18,6 +19,9 @@ struct AppOptions {
     std::string screenshotDir;   // --screenshots: render every page there and exit
     // --boot-code, else SELVANE_BOOT_CODE, else the placeholder.
     firmware::BootCode bootCode;
+    // --net-timeout: what a reply through a network gateway may take on top
+    // of the drive's reply window (as selvane-cli's option).
+    uint32_t netTimeoutMs = net::defaultNetAllowanceMs;
 };
 
 enum class AppParse { Run, Help, SimulatorHelp, Error };

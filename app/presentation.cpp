@@ -43,6 +43,10 @@ const std::pair<C, Presentation> kPresentations[] = {
     // Both pages' DEFAULT look alike.
     {C::Button_default, {.role = "secondary"}},
     {C::Button_defaultAdv, {.role = "secondary"}},
+    {C::Button_saveSetup, {.role = "secondary"}},
+    {C::Button_saveSetupAdv, {.role = "secondary"}},
+    {C::Button_restoreSetup, {.role = "secondary"}},
+    {C::Button_restoreSetupAdv, {.role = "secondary"}},
     {C::Button_clearSched, {.role = "secondary"}},
     {C::Button_openSched, {.role = "secondary"}},
     {C::Button_saveSched, {.role = "secondary"}},
@@ -58,9 +62,20 @@ const std::pair<C, Presentation> kPresentations[] = {
     {C::Label_comError, {.role = "error", .alignment = fromTheTop, .wordWrap = true}},
     // What the connect button is doing or why it stopped: several lines.
     {C::Label_connectDetail, {.role = "detail", .alignment = fromTheTop, .wordWrap = true}},
+    // Why a schedule run ended: up to two lines.
+    {C::Label_schedResult, {.role = "error", .alignment = fromTheTop, .wordWrap = true}},
+    // Whether the drive took a value: one small line under its field,
+    // shortened at its end when too narrow (the whole text as a tooltip).
+    {C::Label_setupOutcome, {.role = "outcome", .elide = true}},
+    {C::Label_advSetupOutcome, {.role = "outcome", .elide = true}},
+    // The run under way, or the last file: one line, shortened at its end.
+    {C::Label_schedInfo, {.role = "detail", .elide = true}},
     // The status line: one line, shortened at its end when too narrow.
     {C::Label_linkStatus, {.role = "status", .elide = true}},
     {C::Label_mainAlarm, {.role = "banner"}},
+    // A stopping command not confirmed, or a command that failed: red, one
+    // line, shortened at its end when too narrow.
+    {C::Label_motionAlert, {.role = "error", .elide = true}},
     // Hints, centred on or under their button.
     {C::Label_Fw, {.role = "hint", .alignment = centred}},
     {C::Label_setup, {.role = "hint", .alignment = centred}},
@@ -79,6 +94,12 @@ const std::pair<C, Presentation> kPresentations[] = {
     {C::LabelEmer, {.role = "caption", .alignment = centred}},
     {C::Text_infoShort, {.role = "info"}},
     {C::Text_info, {.role = "infoBlock"}},
+    // The history scrolls when it is longer than its block.
+    {C::Text_alarmHistory, {.role = "infoBlock", .scrollable = true}},
+    {C::Button_alarmHistory, {.role = "nav"}},
+    {C::Button_saveAlarms, {.role = "secondary"}},
+    // The boot loader's note beside Boot mode: two lines at most.
+    {C::Label_bootNote, {.role = "detail", .alignment = fromTheTop, .wordWrap = true}},
     // Pictures.
     {C::Image_flagIT, {.picture = Picture::FlagItaly}},
     {C::Image_flagEN, {.picture = Picture::FlagUnion}},

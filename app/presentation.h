@@ -20,6 +20,8 @@ struct Presentation {
     // A one-line label that shortens its text at the end where it is too
     // narrow (the whole text in its tooltip).
     bool elide = false;
+    // A text block that scrolls when its text is longer than the block.
+    bool scrollable = false;
 };
 
 const Presentation& presentationOf(ui::Control c);

@@ -12,12 +12,16 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <optional>
 
+#include "app/choice_dialogs.h"
 #include "app/options.h"
 #include "app/settings_store.h"
 #include "app/style.h"
 #include "app/tform1.h"
+#include "common/file_access.h"
 #include "form/main_form.h"
+#include "params/backup.h"
 #include "sim/simulated_drive.h"
 
 namespace selvane::app {
@@ -44,7 +48,116 @@ void settle(std::chrono::milliseconds time) {
     waitUntil([] { return false; }, time);
 }
 
-int renderPages(TForm1& window, const QString& dir) {
+namespace {
+// The fields the polling fills: the position every tick, the rest in turn.
+constexpr ui::Control kLiveFields[] = {ui::Control::Edit_position, ui::Control::Edit_speed,
+                                       ui::Control::Edit_current, ui::Control::Edit_TempMot,
+                                       ui::Control::Edit_TempElt};
+// The restore dialog as it asks to confirm: a backup of the drive's setup
+// with the jog speed and the counting direction changed, against the drive.
+bool renderRestoreDialog(TForm1& window, const QString& dir) {
+    using namespace std::chrono_literals;
+    form::MainForm& f = window.form();
+    window.run([&] { f.navigation().Button_setupClick(); });
+    settle(300ms);
+    const std::string path =
+        QDir(dir).filePath(QStringLiteral("setup-backup.params")).toStdString();
+    std::optional<ui::ChangeConfirmation> confirmation;
+    window.run([&] {
+        std::vector<std::string> outside;
+        if (!f.parameterPages().saveSetup(path, outside).empty()) return;
+        const SmallFileRead file = readSmallFile(path, params::backupSizeLimit);
+        params::BackupRead read = params::readBackup(file.bytes);
+        if (!read.backup) return;
+        auto& jog = read.backup->values[static_cast<std::size_t>(params::Param::jogSpeed)];
+        auto& direction =
+            read.backup->selectors[static_cast<std::size_t>(params::Selector::countDir)];
+        if (!jog || !direction) return;
+        jog = *jog > 1 ? *jog / 2 : 1;
+        direction = 1 - *direction;
+        if (!replaceFileContents(path, params::writeBackup(*read.backup)).ok) return;
+        const form::RestorePreview preview = f.setupFiles().prepare(path);
+        if (preview.refusal.empty() && !preview.changes.empty())
+            confirmation = f.setupFiles().confirmationOf(preview);
+    });
+    std::remove(path.c_str());
+    if (!confirmation) return false;
+    const std::unique_ptr<QDialog> dialog = makeChangeDialog(&window, *confirmation);
+    dialog->show();
+    settle(300ms);
+    const QString file = QDir(dir).filePath(QStringLiteral("restore-setup.png"));
+    const bool saved = dialog->grab().save(file);
+    dialog->close();
+    if (!saved) {
+        std::cerr << "cannot write " << file.toStdString() << "\n";
+        return false;
+    }
+    std::cout << file.toStdString() << "\n";
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+bool savePicture(TForm1& window, const QString& dir, const QString& name) {
+    const QString file = QDir(dir).filePath(name);
+    if (!window.grab().save(file)) {
+        std::cerr << "cannot write " << file.toStdString() << "\n";
+        return false;
+    }
+    std::cout << file.toStdString() << "\n";
+    return true;
+}
+
+// The details page with the alarm history: a following error that rose and
+// was cleared by the alarm reset, then an under voltage that stands.
+bool renderAlarmHistory(TForm1& window, const QString& dir, sim::SimulatedDrive& drive) {
+    using namespace std::chrono_literals;
+    form::MainForm& f = window.form();
+    window.run([&] { f.navigation().Button_detailsClick(); });
+    window.run([&] { f.alarmHistory().Button_alarmHistoryClick(); });
+    const auto events = [&] { return f.alarmHistory().history().events(); };
+    drive.raiseAlarms(0x0008);
+    if (!waitUntil([&] { return !events().empty(); }, 5s)) return false;
+    settle(1500ms);
+    window.run([&] { f.motionButtons().Button_resetClick(); });
+    if (!waitUntil([&] { return !events().empty() && events().back().cleared; }, 5s)) return false;
+    settle(1200ms);
+    drive.raiseAlarms(0x0400);
+    if (!waitUntil([&] { return events().size() == 2; }, 5s)) return false;
+    settle(300ms);
+    if (!savePicture(window, dir, QStringLiteral("alarm-history.png"))) return false;
+    window.run([&] { f.motionButtons().Button_resetClick(); });
+    return waitUntil([&] { return events().back().cleared.has_value(); }, 5s);
+}
+
+// The schedule page while its two steps run, the axis on its way.
+bool renderScheduleRun(TForm1& window, const QString& dir) {
+    using namespace std::chrono_literals;
+    using C = ui::Control;
+    form::MainForm& f = window.form();
+    window.run([&] { f.navigation().Button_scheduleClick(); });
+    window.run([&] { f.schedulePage().Button_addScheduleClick(); });
+    ui::View& view = window.view();
+    view.setText(C::Edit_schedTarg1, "3000");
+    view.setText(C::Edit_schedTemp1, "2");
+    view.setText(C::Edit_schedTarg2, "-1500");
+    view.setText(C::Edit_schedTemp2, "1");
+    window.run([&] { f.schedulePage().Button_schedStartClick(); });
+    const auto moving = [&] {
+        return view.text(C::Label_schedInfo).find("step 1 of 2: moving") != std::string::npos;
+    };
+    if (!f.scheduleRunning() || !waitUntil(moving, 5s)) return false;
+    settle(800ms);
+    const bool saved = savePicture(window, dir, QStringLiteral("schedule-run.png"));
+    window.run([&] { f.schedulePage().Button_schedStopMouseDown(); });
+    return waitUntil([&] { return !f.scheduleRunning(); }, 10s) && saved;
+}
+
+}  // namespace
+
+int renderPages(TForm1& window, const QString& dir, sim::SimulatedDrive* drive) {
     using form::MainForm;
     using namespace std::chrono_literals;
     if (!QDir().mkpath(dir)) {
@@ -71,6 +184,8 @@ int renderPages(TForm1& window, const QString& dir) {
          [](MainForm& f) { f.navigation().Button_scheduleClick(); }},
         {form::page::firmware, "firmware", [](MainForm& f) { f.navigation().Button_FwClick(); }},
     };
+    // The pictures are taken at the design size, whatever the screen.
+    window.setFollowsScreen(false);
     window.show();
     settle(200ms);
     int result = 0;
@@ -82,7 +197,17 @@ int renderPages(TForm1& window, const QString& dir) {
             result = 1;
             continue;
         }
-        settle(400ms);  // the polling fills the live values meanwhile
+        // The polling reads the position every tick and the other live values
+        // in turn: wait until each live field shown has one.
+        const auto filled = [&] {
+            for (const ui::Control c : kLiveFields)
+                if (window.widget(c)->isVisible() && window.view().text(c).empty()) return false;
+            return true;
+        };
+        if (!waitUntil(filled, 3s))
+            std::cerr << "page " << step.page << " (" << step.name
+                      << "): a live value was still empty after 3 s\n";
+        settle(200ms);
         const QString file = QDir(dir).filePath(
             QStringLiteral("page-%1-%2.png").arg(step.page).arg(QString::fromLatin1(step.name)));
         if (!window.grab().save(file)) {
@@ -92,6 +217,59 @@ int renderPages(TForm1& window, const QString& dir) {
         }
         std::cout << file.toStdString() << "\n";
     }
+    if (drive != nullptr && result == 0) {
+        if (!renderAlarmHistory(window, dir, *drive)) {
+            std::cerr << "the alarm history was not shown\n";
+            result = 1;
+        } else if (!renderScheduleRun(window, dir)) {
+            std::cerr << "the schedule run was not shown\n";
+            result = 1;
+        } else if (!renderRestoreDialog(window, dir)) {
+            std::cerr << "the restore dialog was not shown\n";
+            result = 1;
+        }
+    }
+    // The two pages laid over others: the plot of a jog, the traffic log.
+    const auto shot = [&](const char* name, const std::function<void(MainForm&)>& open,
+                          std::chrono::milliseconds wait) {
+        window.run([&] { open(window.form()); });
+        settle(wait);
+        const QString file = QDir(dir).filePath(QString::fromLatin1(name));
+        if (!window.grab().save(file)) {
+            std::cerr << "cannot write " << file.toStdString() << "\n";
+            result = 1;
+            return;
+        }
+        std::cout << file.toStdString() << "\n";
+    };
+    window.run([&] { window.form().navigation().Button_homeClick(); });
+    settle(500ms);
+    window.run([&] { window.form().plotPage().Button_plotClick(); });
+    window.form().livePlot().view().setWindowMs(10'000);
+    window.run([&] { window.form().motionButtons().Button_jogIncMouseDown(); });
+    settle(2500ms);
+    window.run([&] { window.form().motionButtons().Button_jogIncMouseUp(); });
+    shot(
+        "page-2-plot.png", [](MainForm&) {}, 1500ms);
+    window.run([&] { window.form().navigation().Button_detailsClick(); });
+    settle(500ms);
+    shot(
+        "page-5-traffic.png", [](MainForm& f) { f.trafficPage().Button_trafficClick(); }, 800ms);
+    // The drives found on the line, from the connection page (a simulator
+    // started with --nodes shows several).
+    window.run([&] { window.form().navigation().Button_homeClick(); });
+    settle(300ms);
+    window.run([&] { window.form().navigation().Button_backClick(); });
+    settle(300ms);
+    shot(
+        "find-drives.png",
+        [&window](MainForm& f) {
+            f.driveFinder().Button_findDrivesClick();
+            window.view().setText(ui::Control::Edit_findLast, "10");
+            f.driveFinder().Button_findStartClick();
+            window.view().setItemIndex(ui::Control::List_findDrives, 0);
+        },
+        300ms);
     return result;
 }
 
@@ -159,7 +337,7 @@ int runProgram(int argc, char** argv) {
             return 1;
         }
     }
-    DriveConnection connection;
+    DriveConnection connection(options.netTimeoutMs);
     form::FormSettings settings;
     if (!options.webSite.empty()) settings.webSiteAddress = options.webSite;
     settings.bootCode = options.bootCode;
@@ -171,7 +349,8 @@ int runProgram(int argc, char** argv) {
         TForm1 window(connection.link, settings, systemSerialPorts,
                       form::languageIdForLocale(QLocale::system().name().toStdString()));
         if (!options.screenshotDir.empty())
-            return renderPages(window, QString::fromStdString(options.screenshotDir));
+            return renderPages(window, QString::fromStdString(options.screenshotDir),
+                               simulated.get());
         window.show();
         QApplication::exec();
     } catch (const std::exception& e) {

@@ -8,19 +8,28 @@
 #include <vector>
 
 #include "drive/drive_link.h"
+#include "net/line_driver.h"
 #include "serial/port_list.h"
-#include "serial/posix_port_driver.h"
 #include "serial/serial_link.h"
 
 class QString;
+
+namespace selvane::sim {
+class SimulatedDrive;
+}
 
 namespace selvane::app {
 
 class TForm1;
 
-// The serial port table over termios and the drive link on top of it.
+// The port table over termios or a network gateway (chosen by the port
+// name), and the drive link on top of it.
 struct DriveConnection {
-    serial::PosixPortDriver driver;
+    // netAllowanceMs: what a reply through a gateway may take on top of the
+    // drive's reply window (--net-timeout).
+    explicit DriveConnection(uint32_t netAllowanceMs = net::defaultNetAllowanceMs)
+        : driver(netAllowanceMs) {}
+    net::LineDriver driver;
     serial::SerialLink serial{driver};
     drive::DriveLink link{serial};
 };
@@ -38,9 +47,12 @@ void settle(std::chrono::milliseconds time);
 
 // Renders each of the eight pages to dir/page-N-NAME.png: the connection page
 // as it starts, then connects (through the connect button's handler) and
-// walks the other pages with the navigation handlers. Returns 0 when every
-// page was shown and written, else 1 (and says why on stderr).
-int renderPages(TForm1& window, const QString& dir);
+// walks the other pages with the navigation handlers. With the simulated
+// drive it talks to, two more: the details page with an alarm that rose and
+// cleared and one that stands (alarm-history.png), and the schedule page
+// during a two-step run (schedule-run.png). Returns 0 when every picture was
+// taken and written, else 1 (and says why on stderr).
+int renderPages(TForm1& window, const QString& dir, sim::SimulatedDrive* drive = nullptr);
 
 // The program: parses the command line, starts the toolkit, the simulated
 // drive when asked for, and the window, and runs until the window closes.

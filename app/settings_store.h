@@ -1,25 +1,27 @@
 #pragma once
-// The line that last reached a drive, kept in the platform's settings store
-// (QSettings: on Linux ~/.config/Selvane/Selvane Setup.conf) between runs.
+// The line that last reached a drive, kept between runs in the user's
+// settings file (on Linux ~/.config/Selvane/Selvane Setup.conf, where the
+// platform's settings store keeps it), written the program's one way
+// (form/line_file.h) rather than by the platform's store.
 #include <QString>
 #include <optional>
 
-#include "form/line_memory.h"
+#include "form/line_file.h"
 
 namespace selvane::app {
 
 class SettingsLineMemory : public form::LineMemory {
 public:
     // The user's own settings of the program.
-    SettingsLineMemory() = default;
+    SettingsLineMemory();
     // A settings file of its own (an INI file at path), for tests.
-    explicit SettingsLineMemory(QString path) : path_(std::move(path)) {}
+    explicit SettingsLineMemory(const QString& path) : file_(path.toStdString()) {}
 
-    std::optional<form::SavedLine> load() override;
-    void save(const form::SavedLine& line) override;
+    std::optional<form::SavedLine> load() override { return file_.load(); }
+    void save(const form::SavedLine& line) override { file_.save(line); }
 
 private:
-    QString path_;
+    form::FileLineMemory file_;
 };
 
 }  // namespace selvane::app

@@ -52,8 +52,9 @@ QLabel[role="error"] { color: #c62828; font-weight: bold; }
 QLabel[role="banner"] { color: #d32f2f; font-weight: bold; letter-spacing: 1px; }
 QLabel[role="hint"] { background: #2b3038; color: #ffffff; border-radius: 4px; font-size: 8pt; }
 QLabel[role="info"] { color: @text; }
-QLabel[role="infoBlock"] { color: @text; background: #ffffff; border: 1px solid #dde2e8;
-                           border-radius: 8px; padding: 6px; }
+QLabel[role="infoBlock"], QPlainTextEdit[role="infoBlock"] {
+    color: @text; background: #ffffff; border: 1px solid #dde2e8; border-radius: 8px; padding: 6px;
+}
 
 QLineEdit, QSpinBox, QComboBox {
     background: #ffffff; color: @text; border: 1px solid @border; border-radius: 6px;
@@ -109,6 +110,7 @@ QPushButton[role="tool"][latched="true"] {
 QPushButton[role="emergency"] { background: transparent; border: none; }
 
 QLabel[role="status"] { color: @muted; font-size: 8pt; }
+QLabel[role="outcome"] { font-size: 8pt; }
 QLabel[role="detail"] { color: @text; }
 
 /* The control that has the keyboard focus wears a ring (the painted ones draw

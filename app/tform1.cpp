@@ -7,17 +7,22 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <limits>
 #include <optional>
 #include <stdexcept>
 
+#include "app/plot_widget.h"
 #include "app/presentation.h"
 #include "app/style.h"
 #include "app/widgets.h"
@@ -36,11 +41,13 @@ TForm1::TForm1(drive::DriveLink& link, form::FormSettings settings, form::PortEn
                int systemLanguageId, QWidget* parent)
     : QWidget(parent), view_(*this) {
     setAttribute(Qt::WA_StyledBackground);
-    // The design size is the smallest the pages are laid out for: below it
-    // the stop controls would be cut off.
+    // The design size is the smallest the pages are laid out for on a screen
+    // that holds it; a smaller screen lets the window shrink to the compact
+    // layout once it is shown (fitToScreen).
     setMinimumSize(800, 480);
     buildControls();
     form_ = std::make_unique<form::MainForm>(view_, link, std::move(settings), std::move(ports));
+    installPlotAndTraffic(view_, *form_);
     wireEvents();
     run([&] { form_->FormCreate(systemLanguageId); });
 }
@@ -111,6 +118,15 @@ QWidget* TForm1::createWidget(Control c, QWidget* parent) {
             return label;
         }
         case ControlKind::Text: {
+            if (look.scrollable) {
+                auto* list = new QPlainTextEdit(parent);
+                list->setReadOnly(true);
+                list->setFrameShape(QFrame::NoFrame);
+                list->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+                list->setTextInteractionFlags(Qt::TextSelectableByMouse);
+                list->setFocusPolicy(Qt::ClickFocus);
+                return list;
+            }
             auto* text = new QLabel(parent);
             text->setTextFormat(Qt::PlainText);
             text->setWordWrap(true);
@@ -149,6 +165,12 @@ QWidget* TForm1::createWidget(Control c, QWidget* parent) {
             bar->setTextVisible(false);
             return bar;
         }
+        case ControlKind::List: {
+            auto* list = new QListWidget(parent);
+            list->setSelectionMode(QAbstractItemView::SingleSelection);
+            list->setUniformItemSizes(true);
+            return list;
+        }
         case ControlKind::NumberBox: {
             auto* box = new QSpinBox(parent);
             box->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
@@ -172,6 +194,11 @@ void TForm1::wireEvents() {
                             [this, h = b.handler] { run(h); });
                 } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
                     connect(button, &QAbstractButton::clicked, this,
+                            [this, h = b.handler] { run(h); });
+                } else if (auto* list = qobject_cast<QListWidget*>(w)) {
+                    // A list's item activated: a double click, or Enter on it
+                    // (the item is the current one by then).
+                    connect(list, &QListWidget::itemActivated, this,
                             [this, h = b.handler] { run(h); });
                 } else {
                     throw std::logic_error(std::string("no click on ") +
@@ -332,6 +359,7 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
 
 std::vector<QWidget*> TForm1::focusChain() const {
     std::vector<QWidget*> widgets;
+    std::vector<Control> controls;
     std::vector<ui::Rect> places;
     for (int i = 0; i < ui::controlCount; ++i) {
         QWidget* w = view_.widget(static_cast<Control>(i));
@@ -339,10 +367,11 @@ std::vector<QWidget*> TForm1::focusChain() const {
         if ((w->focusPolicy() & Qt::TabFocus) == 0) continue;
         const QPoint at = w->mapTo(this, QPoint(0, 0));
         widgets.push_back(w);
+        controls.push_back(static_cast<Control>(i));
         places.push_back({at.x(), at.y(), w->width(), w->height()});
     }
     std::vector<QWidget*> chain;
-    for (std::size_t k : ui::readingOrder(places)) chain.push_back(widgets[k]);
+    for (std::size_t k : ui::focusOrder(controls, places)) chain.push_back(widgets[k]);
     return chain;
 }
 
@@ -363,6 +392,35 @@ bool TForm1::focusNextPrevChild(bool next) {
     }
     chain[k]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
+}
+
+void TForm1::fitToScreen(QSize available, QMargins frame) {
+    const form::ClientSize fit =
+        form::clientSizeFor(available.width(), available.height(),
+                            {frame.left(), frame.top(), frame.right(), frame.bottom()});
+    setMinimumSize(fit.width, fit.height);
+    const QSize wanted(std::min(width(), fit.width), std::min(height(), fit.height));
+    if (wanted != size()) resize(wanted);
+}
+
+void TForm1::fitToCurrentScreen() {
+    if (!followsScreen_) return;
+    QScreen* screen = this->screen();
+    if (screen == nullptr) return;
+    const QWindow* window = windowHandle();
+    fitToScreen(screen->availableGeometry().size(),
+                window != nullptr ? window->frameMargins() : QMargins());
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (QWindow* window = windowHandle()) {
+        connect(window, &QWindow::screenChanged, this, &TForm1::fitToCurrentScreen,
+                Qt::UniqueConnection);
+    }
+    fitToCurrentScreen();
+    // A window manager puts its frame around the window after it is shown.
+    QTimer::singleShot(300, this, &TForm1::fitToCurrentScreen);
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {

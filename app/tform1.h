@@ -36,7 +36,19 @@ public:
 
     const std::vector<std::string>& recordedErrors() const { return view_.recordedErrors(); }
 
+    // Makes the window fit a screen whose available area is `available`
+    // with the window's frame around it: on a screen too small for the
+    // design size the window may become as small as the compact layout
+    // allows (form/window_layout.h), and is made so.
+    void fitToScreen(QSize available, QMargins frame);
+    // Whether the window follows its screen as it is shown (on by default;
+    // the screenshots are taken at the design size whatever the screen).
+    void setFollowsScreen(bool follows) { followsScreen_ = follows; }
+
 protected:
+    // Once shown, and whenever the window moves to another screen, it fits
+    // that screen (the frame is known once the window is decorated).
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -70,6 +82,7 @@ private:
     void wireEvents();
     void hookPointer(ui::Control c);
     void destroyForm();
+    void fitToCurrentScreen();
     // The controls that take the focus now, in reading order.
     std::vector<QWidget*> focusChain() const;
 
@@ -78,6 +91,7 @@ private:
     std::vector<std::pair<QObject*, ui::Control>> hooked_;
     std::unique_ptr<form::MainForm> form_;
     bool destroyed_ = false;
+    bool followsScreen_ = true;
 };
 
 }  // namespace selvane::app

@@ -7,7 +7,9 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/choice_dialogs.h"
 #include "app/widgets.h"
 
 namespace selvane::app {
@@ -134,7 +137,9 @@ void WidgetView::setText(Control c, const std::string& text) {
         }
         case ControlKind::Label:
         case ControlKind::Text:
-            if (auto* eliding = qobject_cast<ElidingLabel*>(w)) {
+            if (auto* list = qobject_cast<QPlainTextEdit*>(w)) {
+                list->setPlainText(qs(text));
+            } else if (auto* eliding = qobject_cast<ElidingLabel*>(w)) {
                 eliding->setFullText(shownText(text));
             } else {
                 static_cast<QLabel*>(w)->setText(shownText(text));
@@ -174,6 +179,12 @@ void WidgetView::setEnabled(Control c, bool on) { widget(c)->setEnabled(on); }
 
 void WidgetView::setReadOnly(Control c, bool readOnly) {
     kept_[index(c)].readOnly = readOnly;
+    if (QComboBox* box = combo(c)) {
+        // A selector whose edit line is read-only still takes its items
+        // from the list and the arrow keys.
+        if (box->lineEdit() != nullptr) box->lineEdit()->setReadOnly(readOnly);
+        return;
+    }
     if (ui::controlInfo(c).kind != ControlKind::Edit) return;
     auto* edit = static_cast<QLineEdit*>(widget(c));
     edit->setReadOnly(readOnly);
@@ -200,19 +211,34 @@ void WidgetView::setFill(Control c, uint32_t argb) {
     if (auto* circle = qobject_cast<CircleWidget*>(widget(c))) {
         circle->setFill(argb);
     } else if (auto* label = qobject_cast<QLabel*>(widget(c))) {
-        // A text's fill is the colour of its letters.
+        // A text's fill is the colour of its letters: in the label's own
+        // style sheet, which the window's style sheet does not override.
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, QColor::fromRgba(argb));
         label->setPalette(palette);
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(argb).name()));
     }
+}
+
+QListWidget* WidgetView::list(Control c) const {
+    return ui::controlInfo(c).kind == ControlKind::List ? static_cast<QListWidget*>(widget(c))
+                                                        : nullptr;
 }
 
 int WidgetView::itemIndex(Control c) const {
     if (QComboBox* box = combo(c)) return box->currentIndex();
+    if (QListWidget* rows = list(c)) return rows->currentRow();
     return kept_[index(c)].itemIndex;
 }
 
 void WidgetView::setItemIndex(Control c, int i) {
+    if (QListWidget* rows = list(c)) {
+        const QSignalBlocker block(rows);
+        const bool valid = i >= 0 && i < rows->count();
+        rows->setCurrentRow(valid ? i : -1);
+        if (valid) kept_[index(c)].text = rows->item(i)->text().toStdString();
+        return;
+    }
     QComboBox* box = combo(c);
     if (box == nullptr) {
         Kept& k = kept_[index(c)];
@@ -237,6 +263,11 @@ void WidgetView::setItemIndex(Control c, int i) {
 }
 
 std::vector<std::string> WidgetView::items(Control c) const {
+    if (QListWidget* rows = list(c)) {
+        std::vector<std::string> out;
+        for (int i = 0; i < rows->count(); ++i) out.push_back(rows->item(i)->text().toStdString());
+        return out;
+    }
     QComboBox* box = combo(c);
     if (box == nullptr) return kept_[index(c)].items;
     std::vector<std::string> out;
@@ -246,8 +277,23 @@ std::vector<std::string> WidgetView::items(Control c) const {
 }
 
 void WidgetView::setItems(Control c, const std::vector<std::string>& list) {
-    QComboBox* box = combo(c);
     const int count = static_cast<int>(list.size());
+    if (QListWidget* rows = this->list(c)) {
+        // The index is kept while in range, as a selector's; rows added at
+        // the end of the same ones (a list that grows as its items are found)
+        // leave the rows shown alone.
+        const QSignalBlocker block(rows);
+        const int was = rows->currentRow();
+        bool grows = rows->count() <= count;
+        for (int i = 0; grows && i < rows->count(); ++i)
+            grows = rows->item(i)->text() == qs(list[static_cast<std::size_t>(i)]);
+        if (!grows) rows->clear();
+        for (int i = rows->count(); i < count; ++i)
+            rows->addItem(qs(list[static_cast<std::size_t>(i)]));
+        rows->setCurrentRow(was < count ? was : -1);
+        return;
+    }
+    QComboBox* box = combo(c);
     if (box == nullptr) {
         Kept& k = kept_[index(c)];
         k.items = list;
@@ -392,6 +438,15 @@ void WidgetView::showError(const std::string& message) {
     QMessageBox::critical(&window_, window_.windowTitle(), qs(message));
 }
 
+void WidgetView::showInformation(const std::string& message) {
+    if (nonModalErrors_) {
+        informations_.push_back(message);
+        std::fprintf(stderr, "information: %s\n", message.c_str());
+        return;
+    }
+    QMessageBox::information(&window_, window_.windowTitle(), qs(message));
+}
+
 bool WidgetView::openUrl(const std::string& address) {
     return QDesktopServices::openUrl(QUrl::fromUserInput(qs(address)));
 }
@@ -408,6 +463,14 @@ bool WidgetView::confirm(const std::string& question) {
     return QMessageBox::question(&window_, window_.windowTitle(), qs(question),
                                  QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
+}
+
+std::optional<int> WidgetView::chooseFromList(const ui::ListChoice& choice) {
+    return runListDialog(&window_, choice);
+}
+
+bool WidgetView::confirmChanges(const ui::ChangeConfirmation& changes) {
+    return runChangeDialog(&window_, changes);
 }
 
 }  // namespace selvane::app

@@ -14,6 +14,7 @@
 #include "ui/view.h"
 
 class QComboBox;
+class QListWidget;
 class QTimer;
 class QWidget;
 
@@ -40,6 +41,7 @@ public:
     // With SELVANE_NONMODAL_ERRORS=1 in the environment the error display
     // does not block: it records the message here (and on stderr) instead.
     const std::vector<std::string>& recordedErrors() const { return errors_; }
+    const std::vector<std::string>& recordedInformations() const { return informations_; }
 
     std::string text(ui::Control c) const override;
     void setText(ui::Control c, const std::string& text) override;
@@ -75,10 +77,13 @@ public:
     void processEvents() override;
     void post(std::function<void()> fn) override;
     void showError(const std::string& message) override;
+    void showInformation(const std::string& message) override;
     bool openUrl(const std::string& address) override;
     std::optional<std::string> chooseOpenFile(const ui::FileDialog& dialog) override;
     std::optional<std::string> chooseSaveFile(const ui::FileDialog& dialog) override;
     bool confirm(const std::string& question) override;
+    std::optional<int> chooseFromList(const ui::ListChoice& choice) override;
+    bool confirmChanges(const ui::ChangeConfirmation& changes) override;
 
 private:
     // What the View keeps for a control beside its widget.
@@ -98,6 +103,7 @@ private:
 
     static std::size_t index(ui::Control c) { return static_cast<std::size_t>(c); }
     QComboBox* combo(ui::Control c) const;
+    QListWidget* list(ui::Control c) const;
     // Puts the kept details on the selector's items.
     void applyItemDetails(ui::Control c);
 
@@ -106,6 +112,7 @@ private:
     std::array<Kept, ui::controlCount> kept_{};
     std::array<QTimer*, ui::timerCount> timers_{};
     std::vector<std::string> errors_;
+    std::vector<std::string> informations_;
     bool nonModalErrors_ = false;
     bool formVisible_ = true;
 };

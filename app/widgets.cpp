@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionButton>
+#include <QWheelEvent>
 #include <QtMath>
 #include <algorithm>
 
@@ -282,7 +283,12 @@ void GlyphButton::paintEvent(QPaintEvent* event) {
 
 SelectorBox::SelectorBox(QWidget* parent) : QComboBox(parent) {
     setItemDelegate(new DetailItemDelegate(this));
+    connect(this, &QComboBox::activated, this, [this] {
+        if (!listClosing_) emit popupClosed();
+    });
 }
+
+void SelectorBox::wheelEvent(QWheelEvent* event) { event->ignore(); }
 
 void SelectorBox::showPopup() {
     // Wide enough for the longest item with its detail.
@@ -345,6 +351,11 @@ void ElidingLabel::elide() {
 
 void SelectorBox::hidePopup() {
     QComboBox::hidePopup();
+    // The list reports its choice (activated) right after it closes, in the
+    // same event.
+    listClosing_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { listClosing_ = false; }, Qt::QueuedConnection);
     emit popupClosed();
 }
 

@@ -56,6 +56,12 @@ private:
 // that rounds its frame leaves none. Its list may show a detail beside each
 // item (detailRole), in a quieter colour; the list then grows wide enough for
 // both.
+//
+// An item chosen without the list (the arrow keys, Home, End on the focused
+// box; Enter on a typed item's name) is a choice as one made in the list: it
+// also reports popupClosed, so the window acts on it as on the list's. The
+// mouse wheel, which turns a box the pointer merely passes over, changes
+// nothing.
 class SelectorBox : public QComboBox {
     Q_OBJECT
 public:
@@ -65,11 +71,18 @@ public:
     void showPopup() override;
 
 signals:
-    // The drop-down list closed, with or without a change of item.
+    // The drop-down list closed, with or without a change of item, or an
+    // item was chosen without it.
     void popupClosed();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    // From the list's closing until the events of that moment are handled:
+    // the choice the list reports next is the one popupClosed announced.
+    bool listClosing_ = false;
 };
 
 // Paints an item of a selector's list with its detail after it.

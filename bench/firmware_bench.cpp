@@ -2,7 +2,9 @@
 // pseudo-terminal. Prints figures; asserts nothing.
 //
 // The upload loop is the one the window's firmware page and selvane-cli use
-// (Uploader over SerialUploadPort, the page's pauses left out). The boot
+// (Uploader over SerialUploadPort, the page's pauses left out): each answer
+// followed by its look at the quiet line, the end record's long one, and the
+// drive's identification afterwards. The boot
 // loader's line is 9600 baud with even parity: 11 bits a byte, so an image's
 // records cannot cross the line faster than bytes x 11 / 9600 seconds. With
 // the simulator's line delay each record is answered only after its time on
@@ -27,9 +29,13 @@ using namespace selvane;
 
 namespace {
 
+// Notes when the bar reaches 100: every record has had its answer.
 class QuietView final : public firmware::UploadView {
 public:
-    void setProgress(int) override {}
+    void setProgress(int value) override {
+        if (value == 100) recordsDone = std::chrono::steady_clock::now();
+    }
+    std::chrono::steady_clock::time_point recordsDone;
     void setResultText(std::string_view) override {}
     void setPageLocked(bool) override {}
     void processEvents() override {}
@@ -61,11 +67,12 @@ bool uploadOnce(const std::vector<uint8_t>& bytes, bool lineDelay, const char* w
 
     QuietView view;
     firmware::Uploader uploader(view, firmware::UploadTiming{0, 0, 0}, [](uint32_t) {});
-    firmware::SerialUploadPort port(link, {9600, serial::Parity::Even});
+    firmware::SerialUploadPort port(link, {9600, serial::Parity::Even}, o.node);
     const auto t0 = std::chrono::steady_clock::now();
     const firmware::UploadReport report = uploader.upload(image, port);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double recordSeconds = std::chrono::duration<double>(view.recordsDone - t0).count();
 
     const std::size_t records = image.scan.records.size();
     const double limit = static_cast<double>(image.scan.recordBytes) * 11.0 / 9600.0;
@@ -74,6 +81,10 @@ bool uploadOnce(const std::vector<uint8_t>& bytes, bool lineDelay, const char* w
     std::printf("  %zu bytes in %zu records, resends %zu\n", image.scan.recordBytes, records,
                 report.resends);
     std::printf("  upload          %8.2f s\n", seconds);
+    std::printf("  records         %8.2f s  (until the last record's answer and its quiet line)\n",
+                recordSeconds);
+    std::printf("  drive back      %8.2f s  (identified again at the connection's line)\n",
+                seconds - recordSeconds);
     std::printf("  line limit      %8.2f s  (bytes x 11 / 9600)\n", limit);
     std::printf("  over the limit  %8.2f s  = %.1f %%, %.2f ms a record\n", seconds - limit,
                 (seconds - limit) * 100.0 / limit,

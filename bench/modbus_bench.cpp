@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
         std::vector<double> ms;
         int ok = 0;
         for (int i = 0; i < count; ++i) {
-            b.link->closePort(serial::SerialLink::activePort);
+            if (b.link->closePort(serial::SerialLink::activePort) != 0) continue;
             const auto t0 = std::chrono::steady_clock::now();
             if (serial::openWithLine(*b.link, b.drive->portPath(), 9600, serial::Parity::Even) == 0)
                 ++ok;

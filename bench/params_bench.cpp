@@ -4,21 +4,26 @@
 //  - the read-back of each parameter page (normal, advanced, extended): its
 //    time and the number of transactions the drive received;
 //  - one confirmed entry (the jog step: write, commit, alarm word, read-back);
-//  - selvane-cli params save and params load of the whole setup.
+//  - selvane-cli params save, and params load of the drive's own setup, of
+//    one with three values changed and of one with every value changed.
 // The window logic runs over a view in memory. Prints figures and asserts
 // nothing.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "cli/cli.h"
 #include "drive/drive_link.h"
 #include "form/main_form.h"
+#include "params/parameter_table.h"
 #include "serial/posix_port_driver.h"
 #include "serial/serial_link.h"
 #include "sim/simulated_drive.h"
@@ -39,9 +44,14 @@ template <typename Work>
 void figure(selvane::sim::SimulatedDrive& drive, const char* what, Work work) {
     drive.clearTraffic();
     const auto t0 = Clock::now();
-    work();
+    bool failed = false;
+    if constexpr (std::is_void_v<decltype(work())>)
+        work();
+    else
+        failed = work() != 0;
     const double ms = msSince(t0);
-    std::printf("  %-34s %8.1f ms  %3zu transactions\n", what, ms, drive.traffic().size());
+    std::printf("  %-34s %8.1f ms  %3zu transactions%s\n", what, ms, drive.traffic().size(),
+                failed ? "  (failed)" : "");
 }
 
 int runCli(const std::string& port, uint32_t baud, std::vector<std::string> words) {
@@ -59,6 +69,37 @@ int runCli(const std::string& port, uint32_t baud, std::vector<std::string> word
     return status;
 }
 
+std::string readText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+// The backup with the named parameters (all of them when none are named)
+// changed: a number one lower, or one higher when it is 1 or less; the
+// counting direction reversed.
+std::string changedBackup(const std::string& backup, const std::vector<std::string>& names) {
+    std::istringstream in(backup);
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        const auto space = line.find(' ');
+        const std::string name = line.substr(0, space);
+        const bool chosen =
+            names.empty() || std::find(names.begin(), names.end(), name) != names.end();
+        if (space != std::string::npos && chosen && params::paramByCliName(name)) {
+            const long value = std::stol(line.substr(space + 1));
+            line = name + " " + std::to_string(value > 1 ? value - 1 : value + 1);
+        } else if (chosen && name == "count-direction") {
+            line = line == "count-direction cw" ? "count-direction ccw" : "count-direction cw";
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
 void measure(uint32_t baud, int profile) {
     selvane::sim::SimOptions options;
     options.baud = baud;
@@ -70,18 +111,6 @@ void measure(uint32_t baud, int profile) {
         std::printf("%u baud: the simulator did not start: %s\n", baud, error.c_str());
         return;
     }
-    // A setup that the entry rules of the drive's model accept (the drive
-    // leaves the factory with 4096 pulses per revolution, beyond them), so
-    // that the load writes it all: 1024 pulses per revolution, delta spaces
-    // of 500000, a work speed of 1000.
-    const uint16_t deltaPos = profile == 1 ? 9 : 8;
-    const uint16_t workSpeed = profile == 1 ? 14 : 13;
-    drive.setHolding(0, 1024);
-    for (uint16_t reg : {deltaPos, static_cast<uint16_t>(deltaPos + 2)}) {
-        drive.setHolding(reg, 0x0007);
-        drive.setHolding(static_cast<uint16_t>(reg + 1), 0xA120);
-    }
-    drive.setHolding(workSpeed, 1000);
     std::printf("%u baud, layout %d:\n", baud, profile);
     {
         selvane::serial::PosixPortDriver driver;
@@ -99,11 +128,11 @@ void measure(uint32_t baud, int profile) {
         }
         form::ParameterPages& pages = window.parameterPages();
         figure(drive, "normal page read-back",
-               [&] { pages.readPageParameters(form::page::setup); });
+               [&] { return pages.readPageParameters(form::page::setup); });
         figure(drive, "advanced page read-back",
-               [&] { pages.readPageParameters(form::page::advancedSetup); });
+               [&] { return pages.readPageParameters(form::page::advancedSetup); });
         figure(drive, "extended page read-back",
-               [&] { pages.readPageParameters(form::page::extendedSetup); });
+               [&] { return pages.readPageParameters(form::page::extendedSetup); });
         view.setText(Control::Edit_jogStepLenght, "123");
         figure(drive, "one confirmed entry (jog step)",
                [&] { pages.enterParameter(params::Param::jogStepLenght); });
@@ -116,10 +145,27 @@ void measure(uint32_t baud, int profile) {
     figure(drive, "params save (whole setup)", [&] {
         status = runCli(drive.portPath(), baud, {"params", "save", file});
     });
-    if (status == 0)
-        figure(drive, "params load (whole setup)", [&] {
-            runCli(drive.portPath(), baud, {"params", "load", file});
+    if (status == 0) {
+        const std::string saved = readText(file);
+        figure(drive, "params load, nothing changed", [&] {
+            return runCli(drive.portPath(), baud, {"params", "load", file});
         });
+        // Three values other than the drive's, then every one: each numeric
+        // parameter one lower (one higher at its minimum), the counting
+        // direction reversed. The drive holds the saved setup before each.
+        const std::string changed = file + ".changed";
+        for (const auto& [what, names] :
+             {std::pair<const char*, std::vector<std::string>>{
+                  "params load, three changed", {"jog-step", "jog-speed", "kp-position"}},
+              {"params load, every value changed", {}}}) {
+            writeText(changed, changedBackup(saved, names));
+            figure(drive, what, [&] {
+                return runCli(drive.portPath(), baud, {"params", "load", changed});
+            });
+            runCli(drive.portPath(), baud, {"params", "load", file});
+        }
+        std::filesystem::remove(changed);
+    }
     std::filesystem::remove(file);
 }
 

@@ -27,41 +27,21 @@
 #include "app/program.h"
 #include "app/style.h"
 #include "app/tform1.h"
+#include "bench/window_bench.h"
 #include "form/main_form.h"
 #include "sim/simulated_drive.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using selvane::bench::Clock;
+using selvane::bench::eventGaps;
+using selvane::bench::lineMs;
+using selvane::bench::msBetween;
+using selvane::bench::percentile;
+using selvane::bench::runFor;
+using selvane::bench::threadCpuMs;
 using namespace std::chrono_literals;
 using selvane::ui::Control;
-
-double msBetween(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-// Runs the event loop (blocking in it between events) for the given time.
-void runFor(std::chrono::milliseconds time) {
-    QEventLoop loop;
-    QTimer::singleShot(time, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Time of n bytes on the line: 11 bits a character.
-double lineMs(int bytes, uint32_t baud) { return bytes * 11.0 * 1000.0 / baud; }
-
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const auto i = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1));
-    return v[i];
-}
 
 void measure(uint32_t baud) {
     selvane::sim::SimOptions options;
@@ -73,15 +53,9 @@ void measure(uint32_t baud) {
         std::printf("%u baud: the simulator did not start: %s\n", baud, error.c_str());
         return;
     }
-    selvane::app::DriveConnection connection;
-    selvane::form::FormSettings settings;
-    settings.pinnedPort = drive.portPath();
-    selvane::app::TForm1 window(
-        connection.link, settings, [] { return std::vector<std::string>{}; }, 1033);
-    window.show();
-    window.view().setItemIndex(Control::ComboEdit_baudRate, baud == 19200 ? 1 : 0);
-    window.run([&] { window.form().connectionSearch().Button_enterCOMClick(); });
-    if (!selvane::app::waitUntil([&] { return window.view().visible(Control::Panel_main); }, 10s)) {
+    selvane::bench::BenchWindow connected(drive.portPath());
+    selvane::app::TForm1& window = connected.window;
+    if (!connected.connect(baud)) {
         std::printf("%u baud: the drive was not found\n", baud);
         return;
     }
@@ -117,19 +91,7 @@ void measure(uint32_t baud) {
     const double floorPty = 50 + 4 * 10 + replies;
 
     // The longest stretch without event processing.
-    std::vector<double> gaps;
-    Clock::time_point last = Clock::now();
-    QTimer probe;
-    probe.setInterval(0);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const auto now = Clock::now();
-        gaps.push_back(msBetween(last, now));
-        last = now;
-    });
-    last = Clock::now();
-    probe.start();
-    runFor(6s);
-    probe.stop();
+    const std::vector<double> gaps = eventGaps(6s);
     const double longestGap = gaps.empty() ? 0 : *std::max_element(gaps.begin(), gaps.end());
     // The longest single transaction of a tick: the position read.
     const double transaction = 10 + lineMs(8, baud) + lineMs(9, baud);
@@ -154,8 +116,7 @@ void measure(uint32_t baud) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("SELVANE_NONMODAL_ERRORS", "1");
+    selvane::bench::prepareOffscreen();
     QApplication app(argc, argv);
     selvane::app::style::apply(app);
     std::printf("polling of the real window, simulated drive with line delay\n");

@@ -28,12 +28,18 @@
 #include "app/program.h"
 #include "app/style.h"
 #include "app/tform1.h"
+#include "bench/window_bench.h"
 #include "form/main_form.h"
 #include "sim/simulated_drive.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using selvane::bench::Clock;
+using selvane::bench::eventGaps;
+using selvane::bench::msBetween;
+using selvane::bench::percentile;
+using selvane::bench::runFor;
+using selvane::bench::threadCpuMs;
 using namespace std::chrono_literals;
 using selvane::ui::Control;
 
@@ -42,16 +48,6 @@ constexpr uint32_t baud = 9600;
 constexpr uint16_t accelerationRegister = 7;
 constexpr uint16_t decelerationRegister = 8;
 constexpr uint16_t workSpeedRegister = 14;
-
-double msBetween(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
-}
 
 // CPU time of this process's thread with the given name, from /proc (in
 // clock ticks of 10 ms); nothing when there is none.
@@ -75,31 +71,7 @@ std::optional<double> namedThreadCpuMs(const std::string& name) {
     return std::nullopt;
 }
 
-void runFor(std::chrono::milliseconds time) {
-    QEventLoop loop;
-    QTimer::singleShot(time, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-double lineMs(int bytes) { return bytes * 11.0 * 1000.0 / baud; }
-
-// The gaps between two times the interface thread got to its events.
-std::vector<double> eventGaps(std::chrono::milliseconds time) {
-    std::vector<double> gaps;
-    Clock::time_point last = Clock::now();
-    QTimer probe;
-    probe.setInterval(0);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const auto now = Clock::now();
-        gaps.push_back(msBetween(last, now));
-        last = now;
-    });
-    last = Clock::now();
-    probe.start();
-    runFor(time);
-    probe.stop();
-    return gaps;
-}
+double lineMs(int bytes) { return selvane::bench::lineMs(bytes, baud); }
 
 void setSteps(selvane::app::TForm1& window, int32_t first, int32_t second, int wait, bool loop) {
     selvane::form::SchedulePage& page = window.form().schedulePage();
@@ -126,8 +98,7 @@ void stop(selvane::app::TForm1& window) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("SELVANE_NONMODAL_ERRORS", "1");
+    selvane::bench::prepareOffscreen();
     QApplication app(argc, argv);
     selvane::app::style::apply(app);
 
@@ -145,14 +116,9 @@ int main(int argc, char** argv) {
     drive.setHolding(decelerationRegister, 50000);
     drive.setHolding(workSpeedRegister, 20000);
 
-    selvane::app::DriveConnection connection;
-    selvane::form::FormSettings settings;
-    settings.pinnedPort = drive.portPath();
-    selvane::app::TForm1 window(
-        connection.link, settings, [] { return std::vector<std::string>{}; }, 1033);
-    window.show();
-    window.run([&] { window.form().connectionSearch().Button_enterCOMClick(); });
-    if (!selvane::app::waitUntil([&] { return window.view().visible(Control::Panel_main); }, 10s)) {
+    selvane::bench::BenchWindow connected(drive.portPath());
+    selvane::app::TForm1& window = connected.window;
+    if (!connected.connect(baud)) {
         std::printf("the drive was not found\n");
         return 1;
     }
@@ -177,18 +143,12 @@ int main(int argc, char** argv) {
     // The longest transaction of the window's own: the position read (two
     // registers), 10 ms pause, request and reply on the line.
     const double transaction = 10 + lineMs(8) + lineMs(9);
-    std::vector<double> sorted = gaps;
-    std::sort(sorted.begin(), sorted.end());
     std::printf("loop run with the main page polling, 10 s, %d transactions answered\n",
                 transactions);
     std::printf(
         "  longest time without event processing: %.1f ms (p99.9 %.2f ms) against one "
         "transaction + 5 ms = %.1f ms\n",
-        sorted.empty() ? 0.0 : sorted.back(),
-        sorted.empty()
-            ? 0.0
-            : sorted[static_cast<std::size_t>(0.999 * static_cast<double>(sorted.size() - 1))],
-        transaction + 5);
+        percentile(gaps, 1.0), percentile(gaps, 0.999), transaction + 5);
 
     // A dwell of 30 s on the schedule page: the window waits for the run's
     // display steps only.

@@ -165,18 +165,22 @@ int runWindow(int argc, char** argv, bool resultLine) {
     qputenv("SELVANE_NONMODAL_ERRORS", "1");
 
     QApplication application(argc, argv);
+    const Clock::time_point applicationMade = Clock::now();
     app::style::apply(application);
+    const Clock::time_point styled = Clock::now();
     sim::SimulatedDrive drive{sim::SimOptions{}};
     std::string error;
     if (!drive.start(&error)) {
         std::fprintf(stderr, "simulated drive: %s\n", error.c_str());
         return 1;
     }
+    const Clock::time_point simulatorStarted = Clock::now();
     app::DriveConnection connection;
     form::FormSettings settings;
     settings.pinnedPort = drive.portPath();
     app::TForm1 window(connection.link, settings, app::systemSerialPorts,
                        form::languageIdForLocale(QLocale::system().name().toStdString()));
+    const Clock::time_point built = Clock::now();
     FirstPaint paint(&window);
     window.show();
     const bool shown = app::waitUntil([&] { return paint.painted(); }, 10s);
@@ -203,6 +207,13 @@ int runWindow(int argc, char** argv, bool resultLine) {
         "                              %.1f ms after main() began (process was %.1f ms "
         "old then)\n",
         msBetween(mainStart, shownAt), processAgeAtMain);
+    // Where the time to the first paint goes, from main() on.
+    std::printf(
+        "  of which: application %.1f, style %.1f, simulated drive %.1f, window built %.1f, "
+        "shown and painted %.1f ms\n",
+        msBetween(mainStart, applicationMade), msBetween(applicationMade, styled),
+        msBetween(styled, simulatorStarted), msBetween(simulatorStarted, built),
+        msBetween(built, shownAt));
     if (connected) {
         std::printf("connect to the main page      %.1f ms\n", msBetween(pressed, mainShown));
     } else {

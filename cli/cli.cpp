@@ -9,18 +9,21 @@
 #include "cli/drive_commands.h"
 #include "cli/drive_session.h"
 #include "cli/firmware_command.h"
+#include "cli/node_list.h"
 #include "cli/params_command.h"
+#include "cli/scan_command.h"
 #include "cli/schedule_command.h"
+#include "cli/several_drives.h"
+#include "cli/trace_writer.h"
 #include "common/strict_int.h"
 #include "drive/identification.h"
-#include "drive/result_text.h"
 #include "drive/results.h"
 #include "i18n/texts.h"
 #include "modbus/register_value.h"
 #include "modbus/result_text.h"
 #include "modbus/transaction.h"
+#include "net/line_driver.h"
 #include "serial/open_line.h"
-#include "serial/posix_port_driver.h"
 
 namespace selvane::cli {
 namespace {
@@ -72,8 +75,6 @@ bool parseNumber(const std::string& text, int64_t low, int64_t high, int64_t& ou
     return true;
 }
 
-std::string hex(int64_t code, int width = 0) { return hexText(code, width); }
-
 bool isRead(const std::string& command) {
     return command == "read-holding" || command == "read-input";
 }
@@ -99,7 +100,7 @@ int32_t runOnce(serial::SerialLink& link, const CliOptions& o, bool print, std::
                               std::span(q.data).subspan(2 * (i - 1)).first<2>());
     }
     serial::LinkGuard held = link.flags().acquire();
-    const int32_t result = modbus::modbusTransaction(link, o.node, q, port);
+    const int32_t result = modbus::modbusTransaction(link, o.node, q, port, o.tracer);
     detail = modbus::resultDetail(link.record(port));
     std::vector<uint16_t> values;
     if (result == 0 && isRead(o.command)) {
@@ -116,7 +117,7 @@ int32_t runOnce(serial::SerialLink& link, const CliOptions& o, bool print, std::
 
 // Identifies the drive as the window does and prints its information text.
 int identify(serial::SerialLink& link, const CliOptions& o, std::ostream& out, std::ostream& err) {
-    DriveSession session(link, o.node);
+    DriveSession session(link, o.node, o.tracer);
     if (!session.identify(err)) return 1;
     const auto& labels =
         i18n::infoLabels(o.lang == "it" ? i18n::Language::Italian : i18n::Language::English);
@@ -130,7 +131,9 @@ int identify(serial::SerialLink& link, const CliOptions& o, std::ostream& out, s
 
 std::string usage() {
     return "usage: selvane-cli --port PORT [--baud 9600|19200] [--parity none|odd|even]\n"
-           "                   [--node N] [--repeat N] [--lang en|it] COMMAND ARGS...\n"
+           "                   [--node N] [--repeat N] [--lang en|it] [--trace]\n"
+           "                   [--net-timeout MS]\n"
+           "                   COMMAND ARGS...\n"
            "       selvane-cli --help\n"
            "commands:\n"
            "  read-holding START COUNT     read holding registers (function 3)\n"
@@ -151,8 +154,15 @@ std::string usage() {
            "  reset                        alarm reset; prints the status and alarm words\n"
            "  preset                       the position becomes the preset value; prints\n"
            "                               the status and alarm words and the position\n"
-           "  watch [--count N]            one line per polling tick until Ctrl-C or N\n"
-           "                               ticks: POSITION SPEED CURRENT STATUS ALARM\n"
+           "  watch [--count N] [--csv]    one line per polling tick until Ctrl-C or N\n"
+           "                               ticks: POSITION SPEED CURRENT STATUS ALARM;\n"
+           "                               --csv: the window's recording instead, a row per\n"
+           "                               value read at the milliseconds it was read\n"
+           "  scan [--nodes LIST] [--baud 9600|19200|all] [--parity none|odd|even|all]\n"
+           "       [--csv]                 list the drives that answer on the line: node,\n"
+           "                               line, model and software version, as found\n"
+           "                               (LIST: 1-247 by default, or 1,3,10-20); the line\n"
+           "                               given before the command by default\n"
            "  firmware check FILE          scan a firmware image as the upload will: records,\n"
            "                               bytes, every problem (needs no --port)\n"
            "  firmware upload FILE [--boot] [--boot-code CODE]\n"
@@ -179,18 +189,31 @@ std::string usage() {
            "                               drive's model, write, commit, read back and print\n"
            "                               NAME VALUE as the drive holds it\n"
            "  params save FILE             write the drive's identity and whole setup to a\n"
-           "                               backup file\n"
+           "                               backup file; exit status 3 when it was saved but\n"
+           "                               holds values a load would refuse (named)\n"
            "  params load FILE [--dry-run] [--force]\n"
            "                               check a backup against the connected drive, write\n"
-           "                               and commit it, read everything back and report\n"
-           "                               each value the drive did not take; --dry-run\n"
-           "                               prints what would change and writes nothing;\n"
-           "                               --force accepts another software version or\n"
-           "                               gear ratio, never another model or layout\n"
-           "PORT is a device name (ttyUSB0) or a path; values are 0..65535, and the\n"
-           "registers of one command end at 65535. Options take their value as the next\n"
-           "argument or after '=' (--node=3). Defaults: 9600 baud, even parity, node 1.\n"
+           "                               and commit each value that differs, read\n"
+           "                               everything back and report each value the drive\n"
+           "                               did not take (exit status 1); --dry-run prints\n"
+           "                               what would change and writes nothing; --force\n"
+           "                               accepts another software version or gear ratio\n"
+           "                               and a backup that lacks values (never another\n"
+           "                               model or layout)\n"
+           "PORT is a device name (ttyUSB0) or a path, or a network gateway:\n"
+           "tcp://HOST:PORT speaks Modbus TCP (unit id = node), rtu+tcp://HOST:PORT sends\n"
+           "the RTU frames as they are over TCP. Through a gateway a reply may take\n"
+           "--net-timeout MS (0..60000, default 500) on top of the drive's reply window;\n"
+           "--baud and --parity are set on the gateway and not applied.\n"
+           "Values are 0..65535, and the registers of one command end at 65535. Options\n"
+           "take their value as the next argument or after '=' (--node=3). Defaults: 9600\n"
+           "baud, even parity, node 1.\n"
            "A read prints REGISTER VALUE lines.\n"
+           "--node takes a list (1,3,10-20) for identify, status and params save: each\n"
+           "drive in turn, its outcome on a line \"node N: ...\", the exit status the\n"
+           "worst; params save writes FILE-nodeN-MODEL for each (before the extension).\n"
+           "--trace prints every transaction with the drive on standard error as it\n"
+           "happens: time, request -> reply in hex, verdict, reply time and meaning.\n"
            "--lang en|it names the identify information and the status bits in English or\n"
            "Italian.\n"
            "--repeat N runs a register command N times and prints\n"
@@ -212,9 +235,12 @@ std::string usage() {
            "that is not a complete backup.\n"
            "An upload shows a progress bar on a terminal, else one line per percentage;\n"
            "Ctrl-C stops it after the current record (exit status 130).\n"
-           "A schedule file that cannot be read or is malformed ends schedule check and\n"
-           "run before anything is sent (exit status 1). Ctrl-C during schedule run is the\n"
-           "window's STOP: the run ends with its stop pulses (exit status 130).\n"
+           "A schedule file that cannot be read, is not a regular file or is malformed\n"
+           "ends schedule check and run before anything is sent (exit status 1). Ctrl-C\n"
+           "during schedule run is the window's STOP: the run ends with its stop pulses\n"
+           "(exit status 130). A run whose step did not reach the drive, whose drive stops\n"
+           "answering or raises an alarm ends with its stop pulse and says why (exit\n"
+           "status 1).\n"
            "--help anywhere prints this text.\n";
 }
 
@@ -264,6 +290,24 @@ Parsed parseSchedule(const std::vector<std::string>& words, CliOptions& o, bool 
     return Parsed::Run;
 }
 
+Parsed parseCommand(const std::vector<std::string>& argv, std::size_t i, CliOptions& o,
+                    bool langGiven, bool repeatGiven, std::string& error);
+
+// "--name=value" or "--name value" at argv[i] (i moves past the value);
+// nullopt when the value is missing.
+std::optional<std::string> optionValue(const std::vector<std::string>& argv, std::size_t& i,
+                                       std::string& name) {
+    const std::string& a = argv[i];
+    name = a;
+    if (const std::size_t eq = a.find('='); eq != std::string::npos) {
+        name = a.substr(0, eq);
+        return a.substr(eq + 1);
+    }
+    // The value is the next argument, unless that is another option.
+    if (i + 1 >= argv.size() || argv[i + 1].rfind("--", 0) == 0) return std::nullopt;
+    return argv[++i];
+}
+
 }  // namespace
 
 Parsed parseArguments(const std::vector<std::string>& argv, CliOptions& o, std::string& error) {
@@ -274,33 +318,22 @@ Parsed parseArguments(const std::vector<std::string>& argv, CliOptions& o, std::
         error = std::move(text);
         return Parsed::Error;
     };
-    // "--name=value" or "--name value"; nullopt when the value is missing.
-    const auto optionValue = [&](std::size_t& i, std::string& name) -> std::optional<std::string> {
-        const std::string& a = argv[i];
-        name = a;
-        if (const std::size_t eq = a.find('='); eq != std::string::npos) {
-            name = a.substr(0, eq);
-            return a.substr(eq + 1);
-        }
-        // The value is the next argument, unless that is another option.
-        if (i + 1 >= argv.size() || argv[i + 1].rfind("--", 0) == 0) return std::nullopt;
-        return argv[++i];
-    };
     std::size_t i = 0;
     bool langGiven = false;
     bool repeatGiven = false;
     for (; i < argv.size(); ++i) {
         if (argv[i].rfind("--", 0) != 0) break;
-        // The one option without a value.
-        if (argv[i] == "--boot") {
-            o.boot = true;
+        // The options without a value.
+        if (argv[i] == "--boot" || argv[i] == "--trace") {
+            (argv[i] == "--boot" ? o.boot : o.trace) = true;
             continue;
         }
         if (argv[i].rfind("--boot=", 0) == 0) return fail("--boot takes no value");
+        if (argv[i].rfind("--trace=", 0) == 0) return fail("--trace takes no value");
         std::string name;
-        const std::optional<std::string> v = optionValue(i, name);
-        static const char* const known[] = {"--port",   "--baud", "--parity",   "--node",
-                                            "--repeat", "--lang", "--boot-code"};
+        const std::optional<std::string> v = optionValue(argv, i, name);
+        static const char* const known[] = {"--port",   "--baud", "--parity",    "--node",
+                                            "--repeat", "--lang", "--boot-code", "--net-timeout"};
         if (std::find(std::begin(known), std::end(known), name) == std::end(known)) {
             if (const CommandSpec* owner = commandOfOption(name))
                 return fail(name + " belongs after " + owner->name);
@@ -319,14 +352,18 @@ Parsed parseArguments(const std::vector<std::string>& argv, CliOptions& o, std::
             if (!p) return fail("--parity is none, odd or even");
             o.parity = *p;
         } else if (name == "--node") {
-            if (!parseNumber(*v, 1, 247, n)) return fail("--node is 1..247");
-            o.node = static_cast<uint8_t>(n);
+            if (!parseNodeList(*v, o.nodes))
+                return fail("--node is 1..247, or a list of them such as 1,3,10-20");
+            o.node = o.nodes.front();
         } else if (name == "--repeat") {
             if (!parseNumber(*v, 1, 1000000, n)) return fail("--repeat is a positive count");
             o.repeat = static_cast<int>(n);
             repeatGiven = true;
         } else if (name == "--boot-code") {
             o.bootCodeOption = *v;
+        } else if (name == "--net-timeout") {
+            if (!parseNumber(*v, 0, 60000, n)) return fail("--net-timeout is 0..60000 ms");
+            o.netTimeoutMs = static_cast<uint32_t>(n);
         } else {
             if (*v != "en" && *v != "it") return fail("--lang is en or it");
             o.lang = *v;
@@ -335,15 +372,35 @@ Parsed parseArguments(const std::vector<std::string>& argv, CliOptions& o, std::
     }
     if (i >= argv.size()) return fail("no command");
     o.command = argv[i++];
+    const Parsed parsed = parseCommand(argv, i, o, langGiven, repeatGiven, error);
+    if (parsed == Parsed::Run && o.nodes.size() > 1 && !takesNodeList(o))
+        return fail("a list of nodes applies to identify, status and params save only");
+    return parsed;
+}
+
+namespace {
+
+// The command's own words, from argv[i] on.
+Parsed parseCommand(const std::vector<std::string>& argv, std::size_t i, CliOptions& o,
+                    bool langGiven, bool repeatGiven, std::string& error) {
+    const auto fail = [&](std::string text) {
+        error = std::move(text);
+        return Parsed::Error;
+    };
     if (o.command == "firmware")
         return parseFirmware({argv.begin() + static_cast<std::ptrdiff_t>(i), argv.end()}, o,
                              langGiven, error);
     if (o.command == "schedule")
         return parseSchedule({argv.begin() + static_cast<std::ptrdiff_t>(i), argv.end()}, o,
                              langGiven, repeatGiven, error);
-    if (o.command == "params") {
-        if (!parseParamsArguments({argv.begin() + static_cast<std::ptrdiff_t>(i), argv.end()}, o,
-                                  error))
+    // Commands that parse their own words and take none of the options of
+    // identify/status, the register commands or the firmware upload.
+    using OwnWords = bool (*)(const std::vector<std::string>&, CliOptions&, std::string&);
+    const OwnWords ownWords = o.command == "scan"     ? parseScanArguments
+                              : o.command == "params" ? parseParamsArguments
+                                                      : nullptr;
+    if (ownWords != nullptr) {
+        if (!ownWords({argv.begin() + static_cast<std::ptrdiff_t>(i), argv.end()}, o, error))
             return Parsed::Error;
         if (langGiven) return fail("--lang applies to identify and status only");
         if (repeatGiven) return fail("--repeat applies to the register commands only");
@@ -363,8 +420,12 @@ Parsed parseArguments(const std::vector<std::string>& argv, CliOptions& o, std::
             args.push_back(argv[i]);
             continue;
         }
+        if (argv[i] == "--csv" && o.command == "watch") {
+            o.csv = true;
+            continue;
+        }
         std::string name;
-        const std::optional<std::string> v = optionValue(i, name);
+        const std::optional<std::string> v = optionValue(argv, i, name);
         if (command->option == nullptr || name != command->option)
             return fail("unknown option " + name + " for " + o.command);
         if (!v) return fail(name + " needs a value");
@@ -424,13 +485,29 @@ Parsed parseArguments(const std::vector<std::string>& argv, CliOptions& o, std::
     return Parsed::Run;
 }
 
-int run(const CliOptions& o, std::ostream& out, std::ostream& err,
+}  // namespace
+
+int run(const CliOptions& options, std::ostream& out, std::ostream& err,
         const std::atomic<bool>* interrupted) {
+    if (options.nodes.size() > 1)
+        return runForEachNode(
+            options, out, err, interrupted,
+            [interrupted](const CliOptions& one, std::ostream& o, std::ostream& e) {
+                return run(one, o, e, interrupted);
+            });
+    // --trace: the commands hand the writer to the drive link.
+    std::optional<TraceWriter> tracer;
+    CliOptions o = options;
+    if (o.trace) {
+        tracer.emplace(err);
+        o.tracer = &*tracer;
+    }
     if (o.command == "firmware")
         return o.firmwareAction == "check" ? firmwareCheck(o.firmwareFile, out, err)
                                            : firmwareUpload(o, out, err, interrupted);
     if (o.command == "schedule") return runScheduleCommand(o, out, err, interrupted);
-    serial::PosixPortDriver driver;
+    if (o.command == "scan") return runScanCommand(o, out, err, interrupted);
+    net::LineDriver driver(o.netTimeoutMs);
     serial::SerialLink link(driver);
     if (serial::openWithLine(link, o.port, o.baud, o.parity) != 0) {
         err << "cannot open port " << o.port << ": " << link.active().openFailure.text << "\n";
@@ -463,7 +540,10 @@ int run(const CliOptions& o, std::ostream& out, std::ostream& err,
         portFailed = (result & modbus::amount::ioFailed) != 0;
         if (o.repeat == 1 || r == o.repeat - 1 || portFailed)
             err << "transaction failed: " << modbus::describeResult(result, detail) << " (result "
-                << hex(result) << ")\n";
+                << hexCode(result) << ")\n";
+        // Through a gateway: why the connection ended.
+        if (const std::string fault = driver.lineFault(link.active().handle); !fault.empty())
+            err << fault << "\n";
         if (portFailed) {
             if (o.repeat > 1)
                 err << "the port failed: stopping after " << r + 1 << " of " << o.repeat
@@ -481,6 +561,20 @@ int run(const CliOptions& o, std::ostream& out, std::ostream& err,
         std::snprintf(line, sizeof line, "transactions %zu ok %d median_ms %.3f max_ms %.3f\n",
                       times.size(), ok, median, sorted.back());
         out << line;
+    }
+    // Through a Modbus TCP gateway: the frames thrown away unread (late
+    // answers, or answers under another transaction id).
+    if (o.trace && link.isOpen(serial::SerialLink::activePort)) {
+        if (const uint32_t late = driver.discardedFrames(link.active().handle); late > 0)
+            err << "gateway: " << late << " frame" << (late == 1 ? "" : "s")
+                << " under another transaction id thrown away\n";
+    }
+    // On a line or through a transparent gateway: late replies the master
+    // read and threw away after a failed transaction.
+    if (o.tracer != nullptr) {
+        if (const uint64_t late = o.tracer->lateDiscarded(); late > 0)
+            err << "late: " << late << " late repl" << (late == 1 ? "y" : "ies")
+                << " thrown away\n";
     }
     if (stopped) return exitInterrupted;
     return ok == o.repeat ? 0 : 1;

@@ -14,11 +14,21 @@
 
 namespace selvane::cli {
 
+class TraceWriter;
+
 struct CliOptions {
+    // A serial device, or a gateway: tcp://HOST:PORT (Modbus TCP) or
+    // rtu+tcp://HOST:PORT (RTU frames over TCP).
     std::string port;
+    // --net-timeout: what a reply through a gateway may take on top of the
+    // line's reply window; the serial path ignores it.
+    uint32_t netTimeoutMs = 500;
     uint32_t baud = 9600;
     serial::Parity parity = serial::Parity::Even;
     uint8_t node = 1;
+    // --node as a list (1,3,10-20): more than one for a command run drive by
+    // drive (see several_drives.h); node is the first.
+    std::vector<uint8_t> nodes;
     int repeat = 1;
     std::string lang = "en";
     std::string command;
@@ -28,6 +38,15 @@ struct CliOptions {
     int jogDirection = 0;       // jog: +1 or -1
     uint32_t jogMs = 0;         // jog: how long the jog is held
     int count = 0;              // watch: ticks; 0 until interrupted
+    bool csv = false;           // watch, scan: CSV rows instead of lines
+    // scan [--nodes LIST] [--baud ...|all] [--parity ...|all]
+    std::vector<uint8_t> scanNodes;
+    std::vector<uint32_t> scanBauds;
+    std::vector<serial::Parity> scanParities;
+    // --trace: every transaction as a line on standard error; run() sets
+    // tracer for the commands to hand to the drive link.
+    bool trace = false;
+    TraceWriter* tracer = nullptr;
 
     // firmware check|upload FILE [--boot] [--boot-code CODE]
     std::string firmwareAction;
@@ -43,6 +62,9 @@ struct CliOptions {
     std::vector<std::string> paramsArgs;
     bool dryRun = false;  // params load: print what would change, write nothing
     bool force = false;   // params load: accept another software version or gear
+    // params save for one of several drives: the file's name takes the node
+    // and the model of the drive identified (setup-node3-MOD-B.params).
+    bool fileNamedByDrive = false;
 
     // Standard output is a terminal: the upload draws a bar instead of
     // printing percentages.

@@ -5,17 +5,22 @@
 #include <ostream>
 #include <sstream>
 
-#include "cli/bit_names.h"
 #include "cli/drive_session.h"
 #include "cli/headless_parameters.h"
 #include "drive/poll_cycle.h"
+#include "i18n/bit_names.h"
 #include "params/entry.h"
 #include "params/parameter_table.h"
+#include "plot/recording.h"
+#include "serial/open_line.h"
+#include "serial/parity.h"
 
 namespace selvane::cli {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using i18n::alarmBitNames;
+using i18n::statusBitNames;
 
 // Status bits the commands wait for.
 constexpr uint16_t kAlarmOccurred = 1U << 5;
@@ -23,11 +28,7 @@ constexpr uint16_t kRunning = 1U << 6;
 constexpr uint16_t kExecuting = 1U << 7;
 constexpr uint16_t kTargetReached = 1U << 8;
 
-// The polling tick's interval, and the longer one after five failed
-// reconnects in a row.
-constexpr uint32_t kTickMs = 50;
-constexpr uint32_t kSlowTickMs = 750;
-constexpr int kFailuresBeforeSlowTicks = 5;
+constexpr uint32_t kTickMs = drive::pollTickMs;
 // How long a jogged axis may take to come to a standstill after the release.
 constexpr uint32_t kJogStandstillMs = 10000;
 
@@ -50,10 +51,9 @@ bool readOk(DriveSession& s, int32_t result, const char* what, const char* comma
     return false;
 }
 
-// A command's writes that did not reach the drive.
-bool writesOk(DriveSession& s, const char* command, std::ostream& err) {
-    const int32_t failure = s.commands.takeFirstFailure();
-    if (failure == 0) return true;
+// A command whose writes did not all reach the drive.
+bool writesOk(DriveSession& s, Result failure, const char* command, std::ostream& err) {
+    if (failure.ok()) return true;
     err << command << ": a write of the control word failed: " << s.describe(failure) << '\n';
     return false;
 }
@@ -82,21 +82,43 @@ int status(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream
     return 0;
 }
 
-// A stop pulse, whose writes also clear any jog bit. False when it did not
-// reach the drive.
+// After a stop, an emergency stop or a jog release: one the drive did not
+// confirm is sent again for up to 2 s. False, having said that the axis may
+// still move, when it is still not confirmed then. A stopping word that was
+// confirmed while another write of the command failed (the end of the stop
+// pulse) is said too, but the axis stopped.
+bool stoppingDelivered(DriveSession& s, Result result, const char* command, std::ostream& err) {
+    if (s.commands.pending() == 0) {
+        if (!result.ok())
+            err << command << ": a write of the control word failed: " << s.describe(result)
+                << "; the stopping word itself was confirmed by the drive\n";
+        return true;
+    }
+    const std::string what = s.pendingText();
+    err << command << ": " << what << " was not confirmed by the drive (" << s.describe(result)
+        << "); sending it again for up to " << stoppingRetryMs / 1000 << " s\n";
+    if (s.deliverPending(stoppingRetryMs)) {
+        err << command << ": " << what << " was confirmed by the drive\n";
+        return true;
+    }
+    err << command << ": " << what << " was not confirmed by the drive within "
+        << stoppingRetryMs / 1000
+        << " s: the axis may still move; press STOP or EMERGENCY on the machine\n";
+    return false;
+}
+
+// A stop pulse, whose writes also clear any jog bit. False when the drive did
+// not confirm it (said on err).
 bool stopAxis(DriveSession& s, const char* command, std::ostream& err) {
     s.commands.flags.jogPlus = false;
     s.commands.flags.jogMinus = false;
-    s.commands.stopPulse();
-    return writesOk(s, command, err);
+    return stoppingDelivered(s, s.commands.stopPulse(), command, err);
 }
 
-// Ctrl-C while the axis may move: it is stopped before the program ends.
+// Ctrl-C (or a hang-up, a termination) while the axis may move: it is stopped
+// before the program ends.
 int stopAfterInterrupt(DriveSession& s, const char* command, std::ostream& err) {
-    if (!stopAxis(s, command, err)) {
-        err << command << ": interrupted, and the stop did not reach the drive\n";
-        return 1;
-    }
+    if (!stopAxis(s, command, err)) return 1;
     err << command << ": interrupted; the axis was stopped\n";
     return exitInterrupted;
 }
@@ -115,19 +137,19 @@ bool enterTarget(DriveSession& s, int32_t target, params::ParameterCache& cache,
                  std::ostream& err) {
     using params::Param;
     HeadlessParameters io(s);
-    for (Param p : {Param::pulsePerRev, Param::preset, Param::limitPos, Param::limitNeg}) {
-        const int32_t r = params::readParameter(p, io, cache, s.identity.modelIndex);
-        if (r != 0) {
-            err << "move: reading the target window (" << params::parameterInfo(p).cliName
-                << ") failed: " << s.describe(r) << "; nothing written\n";
-            return false;
-        }
+    if (const params::TargetWindowRead read =
+            params::readTargetWindow(io, cache, s.identity.modelIndex);
+        !read.result.ok()) {
+        err << "move: reading the target window (" << params::parameterInfo(read.failed).cliName
+            << ") failed: " << s.describe(read.result) << "; nothing written\n";
+        return false;
     }
     io.type(params::parameterInfo(Param::target).field, std::to_string(target));
     const params::EntryOutcome entry = params::enterParameter(
         Param::target, io, cache, params::entryContextOf(s.identity, s.link.map));
     switch (entry.status) {
         case params::EntryStatus::written: break;
+        case params::EntryStatus::unchanged: break;  // only when leaving a field
         case params::EntryStatus::outOfRange:
             err << "move: target " << target << " is outside the target window " << entry.rule.lower
                 << ".." << entry.rule.upper << "; nothing written\n";
@@ -148,19 +170,36 @@ bool enterTarget(DriveSession& s, int32_t target, params::ParameterCache& cache,
             << s.describe(f) << '\n';
         return false;
     }
-    return writesOk(s, "move", err);
+    return true;
 }
 
 int move(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream& err,
          const std::atomic<bool>* interrupted) {
+    // A drive in alarm does not move: it is refused before anything is
+    // written.
+    if (const Result r = s.live.readAlarmWord(); !r.ok()) {
+        err << "move: reading the alarm word failed: " << s.describe(r) << "; nothing written\n";
+        return 1;
+    }
+    if (const uint16_t alarm = s.live.alarmWord(); alarm != 0) {
+        err << "move: the drive reports an alarm: " << hexText(alarm, 4)
+            << withNames(alarmBitNames(alarm, languageOf(o)))
+            << "; nothing written (clear it with reset first)\n";
+        return 1;
+    }
     params::ParameterCache cache;
     if (!enterTarget(s, o.target, cache, err)) return 1;
-    if (interrupted != nullptr && interrupted->load()) return exitInterrupted;
+    if (interrupted != nullptr && interrupted->load()) {
+        err << "move: interrupted after the target " << cache.target
+            << " was written and committed; no move was started\n";
+        return exitInterrupted;
+    }
     if (!readOk(s, s.live.readPosition(), "position", "move", err)) return 1;
     // Button START: no pulse when the axis already stands at the target.
-    if (!s.commands.startPulse(s.live.actualPosition(), cache.target))
-        return printPosition(s, "move", out, err);
-    if (!writesOk(s, "move", err)) return 1;
+    const drive::MotionCommands::StartOutcome start =
+        s.commands.startPulse(s.live.actualPosition(), cache.target);
+    if (!start.sent) return printPosition(s, "move", out, err);
+    if (!writesOk(s, start.result, "move", err)) return 1;
 
     // Done when the drive reports the target reached: after it was seen under
     // way, or at the target itself (a status read before the drive took the
@@ -172,17 +211,25 @@ int move(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream& 
             return stopAfterInterrupt(s, "move", err);
         const int32_t r = s.live.readStatusWord();
         if (portFailed(r)) {
+            // The line went away under a moving axis: it is stopped once the
+            // port is back, if it comes back in time.
             readOk(s, r, "status word", "move", err);
+            if (stopAxis(s, "move", err)) err << "move: the axis was stopped\n";
             return 1;
         }
         if (r == 0) {
             const uint16_t w = s.live.statusWord();
-            s.commands.endOfCommand((w & kExecuting) != 0, (w & kTargetReached) != 0);
+            // A write of it that failed is made again at the next status
+            // read that still shows the move ended.
+            (void)s.commands.endOfCommand((w & kExecuting) != 0, (w & kTargetReached) != 0);
             if ((w & kAlarmOccurred) != 0) {
-                s.live.readAlarmWord();
+                const Result alarmRead = s.live.readAlarmWord();
                 const bool stopped = stopAxis(s, "move", err);
-                err << "move: the drive reports an alarm: " << hexText(s.live.alarmWord(), 4)
-                    << withNames(alarmBitNames(s.live.alarmWord(), languageOf(o)))
+                err << "move: the drive reports an alarm: "
+                    << (alarmRead.ok()
+                            ? hexText(s.live.alarmWord(), 4) +
+                                  withNames(alarmBitNames(s.live.alarmWord(), languageOf(o)))
+                            : "the alarm word could not be read (" + s.describe(alarmRead) + ")")
                     << (stopped ? "; the axis was stopped" : ", and the stop did not reach it")
                     << '\n';
                 return 1;
@@ -208,28 +255,15 @@ int move(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream& 
 int jog(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream& err,
         const std::atomic<bool>* interrupted) {
     drive::MotionCommands& c = s.commands;
-    if (o.jogDirection > 0)
-        c.jogIncPress();
-    else
-        c.jogDecPress();
     // A press whose reply was lost may still have reached the drive: the
-    // release is written whatever became of it.
-    const int32_t pressFailure = c.takeFirstFailure();
-    const bool held = pressFailure == 0 && sleepUnlessInterrupted(o.jogMs, interrupted);
-    if (pressFailure == 0 && !held) return stopAfterInterrupt(s, "jog", err);
-    if (o.jogDirection > 0)
-        c.jogIncRelease();
-    else
-        c.jogDecRelease();
-    if (pressFailure != 0) {
-        err << "jog: the jog did not reach the drive: " << s.describe(pressFailure) << '\n';
-        if (!writesOk(s, "jog", err)) err << "jog: the release may not have reached it either\n";
-        return 1;
-    }
-    if (!writesOk(s, "jog", err)) {
-        err << "jog: the jog bit may still be set on the drive\n";
-        return 1;
-    }
+    // release is written, and delivered, whatever became of it.
+    const Result pressFailure = o.jogDirection > 0 ? c.jogIncPress() : c.jogDecPress();
+    const bool held = pressFailure.ok() && sleepUnlessInterrupted(o.jogMs, interrupted);
+    if (pressFailure.ok() && !held) return stopAfterInterrupt(s, "jog", err);
+    const Result release = o.jogDirection > 0 ? c.jogIncRelease() : c.jogDecRelease();
+    if (!pressFailure.ok())
+        err << "jog: the jog was not confirmed by the drive: " << s.describe(pressFailure) << '\n';
+    if (!stoppingDelivered(s, release, "jog", err) || !pressFailure.ok()) return 1;
     // The axis decelerates on its own after the release.
     const auto deadline = Clock::now() + std::chrono::milliseconds(kJogStandstillMs);
     while (true) {
@@ -259,11 +293,9 @@ int resetOrPreset(DriveSession& s, const CliOptions& o, std::ostream& out, std::
         statusRead = s.live.readStatusWord();
         alarmRead = s.live.readAlarmWord();
     };
-    if (o.command == "reset")
-        s.commands.alarmReset(readBack);
-    else
-        s.commands.preset(readBack);
-    if (!writesOk(s, command, err)) return 1;
+    const Result written =
+        o.command == "reset" ? s.commands.alarmReset(readBack) : s.commands.preset(readBack);
+    if (!writesOk(s, written, command, err)) return 1;
     if (!readOk(s, statusRead, "status word", command, err) ||
         !readOk(s, alarmRead, "alarm word", command, err))
         return 1;
@@ -271,10 +303,51 @@ int resetOrPreset(DriveSession& s, const CliOptions& o, std::ostream& out, std::
     return o.command == "preset" ? printPosition(s, command, out, err) : 0;
 }
 
+// watch --csv: each value at the milliseconds since the start it was read,
+// as the window's recording writes it; a marker where alarm bits rose.
+class CsvRows {
+public:
+    CsvRows(std::ostream& out, bool on) : out_(out), on_(on) {}
+
+    void header(const DriveSession& s, const CliOptions& o) {
+        if (!on_) return;
+        plot::RecordingHeader h;
+        h.model = drive::modelName(s.identity.modelIndex, s.identity.brakeVariant != 0) +
+                  drive::powerText(s.identity.powerIndex);
+        h.softwareVersion = s.identity.swVersionText;
+        h.line = o.port + " " + std::to_string(o.baud) + " baud " +
+                 std::string(serial::parityName(o.parity)) + " node " + std::to_string(o.node);
+        h.start = std::chrono::system_clock::now();
+        out_ << plot::recordingHeaderText(h) << std::flush;
+    }
+    void sample(plot::Channel c, int32_t value) {
+        if (on_) out_ << plot::sampleRow(c, {sinceStart(), value}) << std::flush;
+    }
+    void alarm(uint16_t word) {
+        const auto rose = static_cast<uint16_t>(word & ~lastAlarm_);
+        lastAlarm_ = word;
+        if (!on_ || rose == 0) return;
+        out_ << plot::markerRow({sinceStart(), "alarm " + hexText(rose, 4)}) << std::flush;
+    }
+
+private:
+    int32_t sinceStart() const {
+        return static_cast<int32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - start_)
+                                        .count());
+    }
+    std::ostream& out_;
+    bool on_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    uint16_t lastAlarm_ = 0;
+};
+
 // One line per polling tick, the extra reads in the window's rotation;
 // nothing is commanded (not even the end-of-command rule's write).
 int watch(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream& err,
           const std::atomic<bool>* interrupted) {
+    CsvRows csv(out, o.csv);
+    csv.header(s, o);
     int32_t pollSlot = 0;
     bool commLost = false;
     int failedReconnects = 0;
@@ -286,8 +359,11 @@ int watch(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream&
     };
     for (int tick = 0; o.count == 0 || tick < o.count; ++tick) {
         if (tick > 0) {
-            const uint32_t interval =
-                failedReconnects >= kFailuresBeforeSlowTicks ? kSlowTickMs : kTickMs;
+            // A drive that stays away is looked for less often, from the
+            // sixth failed attempt on, as the window does.
+            const uint32_t interval = failedReconnects >= drive::failedReconnectsBeforeSlowTicks
+                                          ? drive::slowPollTickMs
+                                          : kTickMs;
             if (!sleepUnlessInterrupted(interval, interrupted)) return exitInterrupted;
         } else if (interrupted != nullptr && interrupted->load()) {
             return exitInterrupted;
@@ -297,14 +373,30 @@ int watch(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream&
         switch (step.extra) {
             case drive::ExtraRead::Current:
                 current = s.live.readCurrent(value) == 0 ? std::optional(value) : std::nullopt;
+                if (current) csv.sample(plot::Channel::Current, *current);
                 break;
             case drive::ExtraRead::Speed:
                 speed = s.live.readSpeed(value) == 0 ? std::optional(value) : std::nullopt;
+                if (speed) csv.sample(plot::Channel::Speed, *speed);
                 break;
             case drive::ExtraRead::Temperatures:
-                s.live.readTemperatures(temperatures, s.identity.deviceProfile);
+                // Read as the window's rotation reads it; a watch line does
+                // not show the temperatures, the recording does.
+                if (s.live.readTemperatures(temperatures, s.identity.deviceProfile) == 0) {
+                    csv.sample(plot::Channel::MotorTemperature, temperatures.motor);
+                    csv.sample(plot::Channel::ElectronicsTemperature, temperatures.electronics);
+                }
                 break;
             case drive::ExtraRead::Reconnect: {
+                // A line that went away (an adapter pulled out) is opened
+                // again by its name before the drive is looked for on it.
+                const bool wasGone = s.serial.lineGone(serial::SerialLink::activePort) ||
+                                     !s.serial.isOpen(serial::SerialLink::activePort);
+                if (!s.recoverLine()) {
+                    ++failedReconnects;
+                    break;
+                }
+                if (wasGone) err << "watch: port " << o.port << " opened again\n";
                 std::ostringstream quiet;
                 if (s.identify(quiet)) {
                     commLost = false;
@@ -322,10 +414,17 @@ int watch(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream&
         if (r != 0) {
             if (!commLost) err << "watch: the drive does not answer: " << s.describe(r) << '\n';
             commLost = true;
-            if (portFailed(r)) return 1;
+        } else if (!commLost) {
+            csv.sample(plot::Channel::Position, s.live.actualPosition());
         }
         const int32_t statusRead = s.live.readStatusWord();
+        if (statusRead == 0 && !commLost)
+            csv.sample(plot::Channel::StatusWord, s.live.statusWord());
         const int32_t alarmRead = s.live.readAlarmWord();
+        if (alarmRead == 0 && !commLost) {
+            csv.sample(plot::Channel::AlarmWord, s.live.alarmWord());
+            csv.alarm(s.live.alarmWord());
+        }
         if (commLost) continue;
         // A word that could not be read is not printed as if it were current.
         if (statusRead != 0 || alarmRead != 0) {
@@ -334,6 +433,7 @@ int watch(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream&
                 << "; line left out\n";
             continue;
         }
+        if (o.csv) continue;
         out << s.live.actualPosition() << ' ' << shown(speed) << ' ' << shown(current) << ' '
             << hexText(s.live.statusWord(), 4) << ' ' << hexText(s.live.alarmWord(), 4)
             << std::endl;
@@ -358,7 +458,10 @@ bool needsAuthority(const std::string& command) {
 
 int runDriveCommand(serial::SerialLink& serial, const CliOptions& o, std::ostream& out,
                     std::ostream& err, const std::atomic<bool>* interrupted) {
-    DriveSession s(serial, o.node);
+    DriveSession s(serial, o.node, o.tracer);
+    s.reopen = [&serial, &o] {
+        return serial::openWithLine(serial, o.port, o.baud, o.parity) == 0;
+    };
     if (!s.identify(err)) return 1;
     if (commandsTheAxis(o.command) && !s.takeCommand(needsAuthority(o.command), err)) return 1;
     if (o.command == "status") return status(s, o, out, err);
@@ -366,11 +469,8 @@ int runDriveCommand(serial::SerialLink& serial, const CliOptions& o, std::ostrea
     if (o.command == "move") return move(s, o, out, err, interrupted);
     if (o.command == "jog") return jog(s, o, out, err, interrupted);
     if (o.command == "reset" || o.command == "preset") return resetOrPreset(s, o, out, err);
-    if (o.command == "stop")
-        s.commands.stopPulse();
-    else
-        s.commands.emergency();
-    return writesOk(s, o.command.c_str(), err) ? 0 : 1;
+    const Result written = o.command == "stop" ? s.commands.stopPulse() : s.commands.emergency();
+    return stoppingDelivered(s, written, o.command.c_str(), err) ? 0 : 1;
 }
 
 }  // namespace selvane::cli

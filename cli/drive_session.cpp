@@ -8,11 +8,10 @@
 #include "drive/command_word.h"
 #include "drive/device_profile.h"
 #include "drive/identification.h"
-#include "drive/result_text.h"
+#include "drive/poll_cycle.h"
 #include "drive/results.h"
 #include "modbus/result_text.h"
 #include "modbus/transaction.h"
-#include "params/selectors.h"
 
 namespace selvane::cli {
 namespace {
@@ -22,40 +21,22 @@ constexpr int32_t kSerialAuthority = 0x0002;
 
 void pauseMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// The option flags and the emergency state from the control word read, by
-// the decoders of the option selectors.
-void adoptControlWord(uint16_t w, int32_t modelIndex, drive::MotionCommands& commands) {
-    const drive::CommandMasks& m = commands.masks;
-    const params::OptionMasks options{m.incrementalJog, m.watchdogOn,    m.brakeEnabled,
-                                      m.torqueActive,   m.out1,          m.out2,
-                                      m.out3,           m.torquePolarity};
-    drive::CommandFlags& f = commands.flags;
-    f.incrementalJog = params::incrementalJogItem(w, options) == 1;
-    f.watchdogOn = params::watchdogItem(w, options) == 1;
-    f.brakeEnabled = params::autoBrakeItem(w, options) == 0;
-    f.torqueActive = params::axisTorqueItem(w, options) == 1;
-    const params::Outputs outputs = params::decodeOutputs(modelIndex, w, options, {});
-    f.out1 = outputs.out1;
-    f.out2 = outputs.out2;
-    f.out3 = outputs.out3;
-    // Bit 7 low: an emergency stop stands, and stays until an alarm reset.
-    f.emergency = (w & m.emergency) == 0;
-}
-
 }  // namespace
 
-DriveSession::DriveSession(serial::SerialLink& serialLink, uint8_t node)
-    : serial(serialLink), link(serialLink), commands(link, pauseMs) {
+DriveSession::DriveSession(serial::SerialLink& serialLink, uint8_t node, TraceWriter* trace)
+    : serial(serialLink), link(serialLink), commands(link, pauseMs), tracer(trace) {
     link.nodeId = node;
+    link.traffic = tracer;
 }
 
 std::string DriveSession::describe(int32_t result) {
-    return drive::describeDriveResult(result, modbus::resultDetail(serial.active()));
+    return modbus::describeResult(result, modbus::resultDetail(serial.active()));
 }
 
 bool DriveSession::identify(std::ostream& err) {
     drive::IdentifyObserver quiet;
-    const int32_t result = drive::identifyDrive(link, identity, quiet);
+    drive::IdentifyTrace trace;
+    const int32_t result = drive::identifyDrive(link, identity, quiet, &trace);
     // The identification word was read and decoded, but names no model.
     if ((result == 0 || result == drive::gearRatioUnknown) &&
         drive::modelName(identity.modelIndex, false).empty()) {
@@ -64,11 +45,16 @@ bool DriveSession::identify(std::ostream& err) {
         return false;
     }
     if (result != 0) {
-        err << "identification failed: " << describe(result) << " (result " << hexText(result)
-            << ")\n";
+        // Every read answered, but the gear is not one of the model's: that
+        // says it. Otherwise what was tried, read by read, and how each ended.
+        const std::string tried = drive::describeIdentification(trace);
+        const bool answered = result == drive::gearRatioUnknown || tried.empty();
+        err << "identification failed: " << (answered ? describe(result) : tried) << " (result "
+            << hexCode(result) << ")\n";
         return false;
     }
     commands.masks = drive::commandMasksFor(identity.deviceProfile);
+    if (tracer != nullptr) tracer->setProfile(identity.deviceProfile);
     return true;
 }
 
@@ -82,7 +68,8 @@ bool DriveSession::takeCommand(bool needAuthority, std::ostream& err) {
         }
         if ((value & kSerialAuthority) == 0) {
             err << "the fieldbus has command authority on this drive (serial control register "
-                << hexText(value, 4) << "): the serial link may not command the axis\n";
+                << hexText(static_cast<uint32_t>(value), 4)
+                << "): the serial link may not command the axis\n";
             return false;
         }
     }
@@ -91,13 +78,44 @@ bool DriveSession::takeCommand(bool needAuthority, std::ostream& err) {
         err << "cannot read the control word: " << describe(r) << "\n";
         return false;
     }
-    adoptControlWord(static_cast<uint16_t>(value), identity.modelIndex, commands);
+    // The options as the drive holds them, and a standing emergency (bit 7
+    // low), which stays until an alarm reset.
+    commands.adoptOptions(static_cast<uint16_t>(value));
     return true;
 }
 
-std::string hexText(int64_t value, int width) {
+bool DriveSession::recoverLine() {
+    constexpr int port = serial::SerialLink::activePort;
+    if (serial.isOpen(port) && !serial.lineGone(port)) return true;
+    if (!reopen) return false;
+    // The record is released whatever the close of a dead line reports.
+    if (serial.isOpen(port)) (void)serial.closePort(port);
+    return reopen();
+}
+
+bool DriveSession::deliverPending(uint32_t ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (commands.pending() != 0) {
+        // A failure stays pending and is tried again at the next tick.
+        if (recoverLine()) (void)commands.deliverPending();
+        if (commands.pending() == 0) break;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        pauseMs(drive::pollTickMs);
+    }
+    return true;
+}
+
+std::string DriveSession::pendingText() const {
+    const uint8_t p = commands.pending();
+    if ((p & drive::pendingEmergency) != 0) return "the emergency stop";
+    if ((p & drive::pendingStop) != 0) return "the stop";
+    if ((p & drive::pendingJogRelease) != 0) return "the jog release";
+    return "nothing";
+}
+
+std::string hexText(uint32_t value, int width) {
     char buf[24];
-    std::snprintf(buf, sizeof buf, "0x%0*llX", width, static_cast<unsigned long long>(value));
+    std::snprintf(buf, sizeof buf, "0x%0*X", width, static_cast<unsigned>(value));
     return buf;
 }
 

@@ -5,23 +5,16 @@
 
 #include "common/clock.h"
 #include "drive/identification.h"
-#include "drive/result_text.h"
 #include "firmware/boot_request.h"
 #include "firmware/image_file.h"
 #include "firmware/serial_upload_port.h"
 #include "firmware/upload.h"
 #include "modbus/result_text.h"
+#include "net/line_driver.h"
 #include "serial/open_line.h"
-#include "serial/posix_port_driver.h"
 
 namespace selvane::cli {
 namespace {
-
-std::string hex(int32_t code) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(code));
-    return text;
-}
 
 std::string lineText(const CliOptions& o) {
     return std::to_string(o.baud) + " baud, " + std::string(serial::parityName(o.parity)) +
@@ -41,10 +34,11 @@ public:
         if (value < 100) show(value);
     }
     void setResultText(std::string_view text) override {
-        const bool ok = text == firmware::resultOk;
-        if (ok) show(100);
+        // Every record taken, whether or not the drive answers afterwards.
+        const bool taken = text == firmware::resultOk || text == firmware::resultNotBack;
+        if (taken) show(100);
         // The bar's line ends with the upload's result.
-        if ((ok || text == firmware::resultError) && terminal_ && shown_ >= 0)
+        if ((taken || text == firmware::resultError) && terminal_ && shown_ >= 0)
             out_ << '\n' << std::flush;
     }
     void setPageLocked(bool) override {}
@@ -85,35 +79,6 @@ bool readImage(const std::string& file, firmware::LoadedImage& image, std::ostre
     if (image.status == firmware::LoadedImage::Status::Ok) return true;
     err << "cannot read " << file << " (missing, unreadable or not a regular file)\n";
     return false;
-}
-
-// After the upload the drive restarts into its new firmware: it is given a few
-// attempts to answer its identification at the connection's line.
-void reportNewVersion(serial::SerialLink& link, const CliOptions& o, std::ostream& out,
-                      std::ostream& err) {
-    constexpr int attempts = 3;
-    const int port = serial::SerialLink::activePort;
-    link.closePort(port);
-    if (serial::openWithLine(link, o.port, o.baud, o.parity) != 0) {
-        err << "cannot open port " << o.port << " again: " << link.active().openFailure.text
-            << "\n";
-        return;
-    }
-    drive::DriveLink driveLink(link);
-    driveLink.nodeId = o.node;
-    int32_t result = 0;
-    for (int i = 0; i < attempts; ++i) {
-        drive::DeviceIdentity identity;
-        drive::IdentifyObserver quiet;
-        result = drive::identifyDrive(driveLink, identity, quiet);
-        if (result == 0 || result == drive::gearRatioUnknown) {
-            out << "software version " << identity.swVersionText << '\n';
-            return;
-        }
-    }
-    err << "the drive does not answer at " << lineText(o) << " after the upload: "
-        << drive::describeDriveResult(result, modbus::resultDetail(link.active())) << " (result "
-        << hex(result) << ")\n";
 }
 
 }  // namespace
@@ -182,7 +147,7 @@ int firmwareUpload(const CliOptions& o, std::ostream& out, std::ostream& err,
         return 1;
     }
 
-    serial::PosixPortDriver driver;
+    net::LineDriver driver(o.netTimeoutMs);
     serial::SerialLink link(driver);
     if (serial::openWithLine(link, o.port, o.baud, o.parity) != 0) {
         err << "cannot open port " << o.port << ": " << link.active().openFailure.text << "\n";
@@ -196,7 +161,7 @@ int firmwareUpload(const CliOptions& o, std::ostream& out, std::ostream& err,
         } else {
             err << "boot request " << o.bootCode.text() << ": "
                 << modbus::describeResult(result, modbus::resultDetail(link.active()))
-                << " (result " << hex(result) << "); uploading all the same\n";
+                << " (result " << hexCode(result) << "); uploading all the same\n";
         }
         sleepMs(bootRestartMs);
     }
@@ -204,15 +169,23 @@ int firmwareUpload(const CliOptions& o, std::ostream& out, std::ostream& err,
     ProgressView view(out, o.terminal, interrupted);
     firmware::Uploader uploader(view, firmware::UploadTiming{0, 0, 0}, [](uint32_t) {});
     view.attach(uploader);
-    firmware::SerialUploadPort port(link, {o.baud, o.parity});
+    firmware::SerialUploadPort port(link, {o.baud, o.parity}, o.node);
     const firmware::UploadReport report = uploader.upload(image, port);
-    if (report.outcome != firmware::UploadOutcome::Ok) {
-        err << firmware::describeUpload(report) << '\n';
-        return report.outcome == firmware::UploadOutcome::Stopped ? exitInterrupted : 1;
+    switch (report.outcome) {
+        case firmware::UploadOutcome::Ok:
+            out << firmware::describeUpload(report) << '\n'
+                << "software version " << report.drive.softwareVersion << '\n';
+            return 0;
+        case firmware::UploadOutcome::NotBack:
+            err << firmware::describeUpload(report) << '\n'
+                << "the drive was asked at " << lineText(o) << ", node " << int{o.node}
+                << "; it may be stuck in its boot loader: upload the image again\n";
+            return exitNotBack;
+        case firmware::UploadOutcome::Stopped:
+            err << firmware::describeUpload(report) << '\n';
+            return exitInterrupted;
+        default: err << firmware::describeUpload(report) << '\n'; return 1;
     }
-    out << firmware::describeUpload(report) << '\n';
-    reportNewVersion(link, o, out, err);
-    return 0;
 }
 
 }  // namespace selvane::cli

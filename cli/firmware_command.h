@@ -24,10 +24,16 @@ bool parseFirmwareArguments(const std::vector<std::string>& words, CliOptions& o
 // 1 when it cannot (or cannot be read).
 int firmwareCheck(const std::string& file, std::ostream& out, std::ostream& err);
 
+// Exit status of an upload whose every record the boot loader took, after
+// which the drive does not answer its identification.
+constexpr int exitNotBack = 3;
+
 // firmware upload: the image is read and checked whole before anything is
-// sent, the boot request included. 0 only when every record was
-// acknowledged; 1 when nothing could be sent or a record failed;
-// exitInterrupted when interrupted stopped it after the current record.
+// sent, the boot request included. 0 only when every record was acknowledged
+// and the drive answers again afterwards (its software version printed);
+// exitNotBack when it does not; 1 when nothing could be sent or a record
+// failed (or was answered out of step); exitInterrupted when interrupted
+// stopped it after the current record.
 int firmwareUpload(const CliOptions& options, std::ostream& out, std::ostream& err,
                    const std::atomic<bool>* interrupted);
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "cli/drive_session.h"
+#include "common/result.h"
 #include "params/drive_parameter_io.h"
 
 namespace selvane::cli {
@@ -15,18 +16,18 @@ namespace selvane::cli {
 class HeadlessParameters : public params::DriveParameterIo {
 public:
     explicit HeadlessParameters(DriveSession& session)
-        : DriveParameterIo(session.link, session.commands,
-                           [this, &session] { noteCommit(session.live.readAlarmWord()); }),
-          session_(session) {}
+        : DriveParameterIo(session.link, session.commands, session.live,
+                           [&session] { return session.live.readAlarmWord(); }) {}
 
     // The commit pulse, noting a write of it or the alarm-word read after it
     // that failed: the drive's verdict on the values is then unknown.
-    void storeParameters() override {
-        DriveParameterIo::storeParameters();
-        noteCommit(session_.commands.takeFirstFailure());
+    Result storeParameters() override {
+        const Result result = DriveParameterIo::storeParameters();
+        noteCommit(result);
+        return result;
     }
     // The first commit failure since the last call (0: none), cleared.
-    int32_t takeCommitFailure() { return std::exchange(commitFailure_, 0); }
+    Result takeCommitFailure() { return std::exchange(commitFailure_, 0); }
 
     // What a field holds, as if typed into it.
     void type(ui::Control field, const std::string& text) { fields_[field] = text; }
@@ -40,11 +41,10 @@ public:
     const std::string& conversionError() const { return conversionError_; }
 
 private:
-    void noteCommit(int32_t result) {
+    void noteCommit(Result result) {
         if (commitFailure_ == 0) commitFailure_ = result;
     }
 
-    DriveSession& session_;
     int32_t commitFailure_ = 0;
     std::map<ui::Control, std::string> fields_;
     std::string conversionError_;

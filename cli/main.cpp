@@ -1,4 +1,3 @@
-#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -7,12 +6,11 @@
 
 #include "cli/cli.h"
 #include "cli/drive_commands.h"
+#include "cli/interrupt_signals.h"
 
 namespace {
 
 std::atomic<bool> interrupted{false};
-
-void onInterrupt(int) { interrupted.store(true); }
 
 }  // namespace
 
@@ -30,19 +28,14 @@ int main(int argc, char** argv) {
             return 2;
         case selvane::cli::Parsed::Run: break;
     }
-    // Ctrl-C only sets a flag, looked at between transactions: a --repeat run
-    // ends after the transaction under way with the summary so far; a move or
-    // a jog stops the axis first; a watch ends; an upload ends after the record
-    // under way; a schedule run ends as by its STOP button. The other commands
-    // are short and finish what they started (a pulse is never left
-    // half-written).
+    // Ctrl-C, and a hang-up, termination, quit or broken pipe alike, only
+    // sets a flag, looked at between transactions: a --repeat run ends after
+    // the transaction under way with the summary so far; a move or a jog stops
+    // the axis first; a watch ends; an upload ends after the record under way;
+    // a schedule run ends as by its STOP button. The other commands are short
+    // and finish what they started (a pulse is never left half-written).
     if (options.repeat > 1 || selvane::cli::isDriveCommand(options.command) ||
-        options.command == "firmware" || options.command == "schedule") {
-        struct sigaction action {};
-        action.sa_handler = onInterrupt;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, nullptr);
-        sigaction(SIGTERM, &action, nullptr);
-    }
+        options.command == "firmware" || options.command == "schedule")
+        selvane::cli::catchInterruptSignals(interrupted);
     return selvane::cli::run(options, std::cout, std::cerr, &interrupted);
 }

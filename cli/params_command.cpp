@@ -1,14 +1,14 @@
 #include "cli/params_command.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <algorithm>
 #include <ostream>
-#include <sstream>
 
 #include "cli/drive_session.h"
 #include "cli/headless_parameters.h"
+#include "cli/several_drives.h"
+#include "common/file_access.h"
 #include "common/strict_int.h"
+#include "drive/identity.h"
 #include "drive/status_display.h"
 #include "params/backup.h"
 #include "params/drive_options.h"
@@ -16,7 +16,9 @@
 #include "params/drive_setup.h"
 #include "params/entry.h"
 #include "params/parameter_table.h"
+#include "params/restore_review.h"
 #include "params/selectors.h"
+#include "params/verdict.h"
 
 namespace selvane::cli {
 namespace {
@@ -59,14 +61,27 @@ struct Connected {
     }
 };
 
-// Whether the drive's invalid-parameter mask, as last read, marks the
-// parameter (through the red mark beside its field).
-bool markedInvalid(const DriveSession& s, Param p) {
-    const auto& mark = params::parameterInfo(params::parameterInfo(p).storedAs).mark;
-    if (!mark) return false;
-    for (const auto& [control, mask] : drive::invalidParamMasksFor(s.identity.deviceProfile))
-        if (control == *mark && (s.live.invalidParams() & mask) != 0) return true;
-    return false;
+// The drive's judgement as last read whole, reading it when unknown.
+std::optional<drive::SetupJudgement> judgementNow(Connected& c) {
+    if (auto j = c.io.setupJudgement()) return j;
+    // A failed read leaves it unknown; the callers say so.
+    (void)c.io.readSetupJudgement();
+    return c.io.setupJudgement();
+}
+
+// Names the written value's verdict on err unless it was taken cleanly;
+// false when it was not taken.
+bool reportVerdict(const std::string& what, params::Verdict v, std::ostream& err) {
+    if (v == params::Verdict::taken) return true;
+    err << "params: " << what << ": " << params::verdictText(v) << '\n';
+    return params::isTaken(v);
+}
+
+std::string names(const std::vector<Param>& ps) {
+    std::string out;
+    for (Param p : ps)
+        out += (out.empty() ? "" : ", ") + std::string(params::parameterInfo(p).cliName);
+    return out;
 }
 
 int show(Connected& c, const std::string& pageWord, std::ostream& out, std::ostream& err) {
@@ -110,15 +125,17 @@ int setParameter(Connected& c, Param p, const std::string& valueText, std::ostre
         err << "params: " << info.cliName << " does not exist on this drive; nothing written\n";
         return 1;
     }
-    if (!tryParseInt(valueText)) {
+    const auto value = tryParseInt(valueText);
+    if (!value) {
         err << "params: " << ConversionError(valueText, info.cliName).what()
             << "; nothing written\n";
         return 1;
     }
-    // What the rules compute with, and the fields that a change of pulses per
-    // revolution confirms again, as the drive holds them.
+    // What the rules compute with, the fields that a change of pulses per
+    // revolution confirms again, and the value itself, as the drive holds
+    // them.
     for (Param q : {Param::pulsePerRev, Param::preset, Param::deltaSpacePos, Param::deltaSpaceNeg,
-                    Param::jogSpeed, Param::workSpeed, Param::target}) {
+                    Param::jogSpeed, Param::workSpeed, Param::target, p}) {
         const int32_t r = c.read(q);
         if (r != 0) {
             err << "params: reading " << params::parameterInfo(q).cliName
@@ -126,20 +143,32 @@ int setParameter(Connected& c, Param p, const std::string& valueText, std::ostre
             return 1;
         }
     }
+    // A value the drive holds already, in a setup it judges sound, is not
+    // written and committed again.
+    const std::optional<drive::SetupJudgement> before = judgementNow(c);
+    if (c.cache.value(p) == *value && before && !before->invalid) {
+        out << info.cliName << ' ' << c.io.text(info.field) << '\n';
+        err << "params: the drive holds " << info.cliName << ' ' << *value
+            << " already; nothing written\n";
+        return 0;
+    }
     c.io.type(info.field, valueText);
     const params::EntryOutcome entry = params::enterParameter(p, c.io, c.cache, contextOf(s));
+    const std::string what = std::string(info.cliName) + ' ' + std::to_string(*value);
     switch (entry.status) {
         case params::EntryStatus::written: break;
+        case params::EntryStatus::unchanged: break;  // not with Enter
         case params::EntryStatus::outOfRange:
-            err << "params: " << info.cliName << ' ' << entry.value << " is outside "
-                << entry.rule.lower << ".." << entry.rule.upper << "; nothing written\n";
+            err << "params: " << what << " is outside " << entry.rule.lower << ".."
+                << entry.rule.upper << "; nothing written\n";
             return 1;
         case params::EntryStatus::noRule:
             err << "params: no value is accepted (" << entry.message << "); nothing written\n";
             return 1;
         case params::EntryStatus::writeFailed:
-            err << "params: writing " << info.cliName
-                << " failed: " << s.describe(entry.writeResult) << '\n';
+            err << "params: the write of " << what
+                << " was not confirmed (it may or may not have reached the drive): "
+                << s.describe(entry.writeResult) << '\n';
             return 1;
         case params::EntryStatus::conversionError:
             err << "params: " << entry.message << "; nothing written\n";
@@ -150,24 +179,23 @@ int setParameter(Connected& c, Param p, const std::string& valueText, std::ostre
             << "; the values that depend on pulses per revolution were not all confirmed\n";
         return 1;
     }
-    const int32_t r = c.read(p);
-    if (r != 0) {
-        err << "params: reading " << info.cliName << " back failed: " << s.describe(r) << '\n';
-        return 1;
+    const std::string held = c.io.text(info.field);
+    if (held == params::failedReadText) {
+        err << "params: " << what << " was written, but reading it back failed\n";
+    } else {
+        out << info.cliName << ' ' << held << '\n';
     }
-    out << info.cliName << ' ' << c.io.text(info.field) << '\n';
-    if (const int32_t f = c.io.takeCommitFailure(); f != 0) {
-        err << "params: committing " << info.cliName
-            << " is not confirmed (the commit or the alarm word read failed): " << s.describe(f)
-            << '\n';
-        return 1;
+    bool taken = reportVerdict(what, entry.verdict, err) && held != params::failedReadText;
+    for (const auto& [dependent, verdict] : entry.dependentsWritten)
+        taken = reportVerdict(params::parameterInfo(dependent).cliName, verdict, err) && taken;
+    if (!entry.dependentsRefused.empty()) {
+        err << "params: with " << info.cliName << ' ' << held << " the drive marks "
+            << names(entry.dependentsRefused)
+            << " invalid: " << (entry.dependentsRefused.size() == 1 ? "it was" : "they were")
+            << " not taken\n";
+        taken = false;
     }
-    if (markedInvalid(s, p)) {
-        err << "params: the drive marks " << info.cliName
-            << " invalid: it keeps the value for now but does not store it\n";
-        return 1;
-    }
-    return 0;
+    return taken ? 0 : 1;
 }
 
 int setSelector(Connected& c, params::Selector sel, const std::string& word, std::ostream& out,
@@ -184,25 +212,40 @@ int setSelector(Connected& c, params::Selector sel, const std::string& word, std
         err << "params: " << info.cliName << " does not exist on this drive; nothing written\n";
         return 1;
     }
-    const int32_t w = params::writeSelector(sel, *item, c.options);
-    if (w != 0) {
-        err << "params: writing " << info.cliName << " failed: " << s.describe(w) << '\n';
+    const params::SelectorChange change =
+        params::changeSelector(sel, *item, c.io, c.options, s.identity.deviceProfile);
+    if (!change.write.ok()) {
+        err << "params: the write of " << info.cliName << ' ' << info.words[*item]
+            << " was not confirmed (it may or may not have reached the drive): "
+            << s.describe(change.write) << '\n';
         return 1;
     }
     int held = -1;
     const int32_t r = params::readSelector(sel, s.identity.modelIndex, c.options, held);
     if (r != 0 || held < 0 || held > 1) {
-        err << "params: reading " << info.cliName << " back failed: " << s.describe(r) << '\n';
+        err << "params: " << info.cliName << ' ' << info.words[*item]
+            << " was written, but reading it back failed: " << s.describe(r) << '\n';
         return 1;
     }
     out << info.cliName << ' ' << info.words[held] << '\n';
-    return held == *item ? 0 : 1;
+    bool taken = held == *item;
+    if (!taken)
+        err << "params: the drive holds " << info.cliName << ' ' << info.words[held] << ", not "
+            << info.words[*item] << '\n';
+    if (change.verdict)
+        taken = reportVerdict(std::string(info.cliName) + ' ' + info.words[*item], *change.verdict,
+                              err) &&
+                taken;
+    return taken ? 0 : 1;
 }
 
 // The whole setup as the drive holds it; false with the reasons on err.
 bool readSetup(Connected& c, params::DriveSetupRead& setup, std::ostream& err) {
     setup = params::readDriveSetup(c.io, c.options, c.session.identity);
-    for (const std::string& f : setup.failures) err << "params: " << f << '\n';
+    for (const params::ValueFailure& f : setup.failures)
+        err << "params: reading " << f.name
+            << " failed: " << (f.problem.empty() ? c.session.describe(f.result) : f.problem)
+            << '\n';
     return setup.failures.empty();
 }
 
@@ -212,46 +255,73 @@ int save(Connected& c, const std::string& path, std::ostream& out, std::ostream&
         err << "params: the setup could not be read whole; no file written\n";
         return 1;
     }
-    const std::string partial = path + ".part";
-    {
-        std::ofstream file(partial, std::ios::binary | std::ios::trunc);
-        file << params::writeBackup(setup.backup);
-        file.flush();
-        if (!file) {
-            err << "params: cannot write " << path << '\n';
-            return 1;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(partial, path, ec);
-    if (ec) {
-        err << "params: cannot write " << path << ": " << ec.message() << '\n';
+    const ReplaceOutcome saved = replaceFileContents(path, params::writeBackup(setup.backup));
+    if (!saved.ok) {
+        err << "params: " << path << " was not saved: " << describeReplace(saved) << '\n';
         return 1;
     }
     out << "saved " << path << '\n';
+    // A backup is wanted when the drive is replaced; say now which of its
+    // values a load would refuse, not then.
+    const std::vector<std::string> outside =
+        params::valuesOutsideRules(setup.backup, contextOf(c.session));
+    if (outside.empty()) return 0;
+    for (const std::string& o : outside)
+        err << "params: warning: " << o
+            << ": params load refuses it on a drive that holds "
+               "another value\n";
+    return savedWithWarnings;
+}
+
+int dryRun(const params::RestorePlan& plan, const params::Backup& present, std::ostream& out) {
+    const std::vector<params::PlannedChange> changes = params::plannedChanges(plan, present);
+    for (const params::PlannedChange& c : changes)
+        out << c.name << ' ' << c.driveValue << " -> " << c.fileValue << '\n';
+    out << changes.size() << " change" << (changes.size() == 1 ? "" : "s")
+        << "; nothing written (dry run)\n";
     return 0;
 }
 
-std::string valueWord(const params::Backup& b, Param p) {
-    const auto& v = b.values[static_cast<std::size_t>(p)];
-    return v ? std::to_string(*v) : std::string("-");
-}
-
-std::string selectorWord(const params::Backup& b, params::Selector s) {
-    const auto& v = b.selectors[static_cast<std::size_t>(s)];
-    return v ? params::selectorInfo(s).words[*v] : "-";
+// A restore that stopped halfway: what reached the drive, what did not.
+void reportStop(const params::RestoreReport& report, DriveSession& s, const std::string& path,
+                std::ostream& err) {
+    using State = params::RestoreStep::State;
+    std::string reached, failed, notSent;
+    for (const params::RestoreStep& step : report.steps) {
+        const std::string value = step.name + ' ' + step.valueText;
+        switch (step.state) {
+            case State::written: reached += "\n  " + value; break;
+            case State::commitFailed:
+                failed += "\n  " + value + ": written, but its commit was not confirmed (" +
+                          s.describe(step.result) + ")";
+                break;
+            case State::writeFailed:
+                failed += "\n  " + value +
+                          ": the write was not confirmed; it may or may not have reached the "
+                          "drive (" +
+                          s.describe(step.result) + ")";
+                break;
+            case State::notSent: notSent += "\n  " + value; break;
+        }
+    }
+    err << "params: the load stopped halfway";
+    if (!reached.empty()) err << "\nparams: written and committed:" << reached;
+    if (!failed.empty()) err << "\nparams: in doubt:" << failed;
+    if (!notSent.empty()) err << "\nparams: not sent:" << notSent;
+    err << "\nparams: the drive now holds a mix of the backup and its earlier setup; "
+           "'params load "
+        << path << " --dry-run' shows what a load would still write\n";
 }
 
 int load(Connected& c, const CliOptions& o, std::ostream& out, std::ostream& err) {
     const std::string& path = o.paramsArgs[0];
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        err << "params: cannot read " << path << "; nothing written\n";
+    const SmallFileRead file = readSmallFile(path, params::backupSizeLimit);
+    if (!file.ok) {
+        err << "params: " << path << ' ' << describeRead(file, params::backupSizeLimit)
+            << "; nothing written\n";
         return 1;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    const params::BackupRead parsed = params::readBackup(text.str());
+    const params::BackupRead parsed = params::readBackup(file.bytes);
     if (!parsed.backup) {
         err << "params: " << path << ": " << parsed.error << "; nothing written\n";
         return 1;
@@ -263,77 +333,63 @@ int load(Connected& c, const CliOptions& o, std::ostream& out, std::ostream& err
         err << "params: the drive's setup could not be read; nothing written\n";
         return 1;
     }
-    const params::RestorePlan plan = params::planRestore(
-        wanted, params::backupIdentityOf(s.identity), before.cache, contextOf(s), o.force);
+    const params::RestorePlan plan =
+        params::planRestore(wanted, before.backup, before.cache, contextOf(s), o.force);
     for (const std::string& n : plan.notes) err << "params: " << n << '\n';
     if (plan.refused) {
         for (const std::string& p : plan.problems) err << "params: " << p << '\n';
         err << "params: " << path << " refused; nothing written\n";
         return 1;
     }
-    if (o.dryRun) {
-        int changes = 0;
-        for (const params::PlannedWrite& w : plan.parameterWrites) {
-            const std::string now = valueWord(before.backup, w.param);
-            if (now == std::to_string(w.value)) continue;
-            out << params::parameterInfo(w.param).cliName << ' ' << now << " -> " << w.value
-                << '\n';
-            ++changes;
-        }
-        for (const auto& [sel, item] : plan.selectorWrites) {
-            const std::string now = selectorWord(before.backup, sel);
-            const char* next = params::selectorInfo(sel).words[item];
-            if (now == next) continue;
-            out << params::selectorInfo(sel).cliName << ' ' << now << " -> " << next << '\n';
-            ++changes;
-        }
-        out << changes << " change" << (changes == 1 ? "" : "s") << "; nothing written (dry run)\n";
-        return 0;
-    }
-    const std::vector<std::string> failures = params::applyRestore(plan, c.io, c.options);
-    for (const std::string& f : failures) err << "params: " << f << '\n';
-    params::DriveSetupRead after;
-    if (!readSetup(c, after, err)) {
-        err << "params: the setup could not be read back whole\n";
+    if (o.dryRun) return dryRun(plan, before.backup, out);
+
+    const params::RestoreReport report =
+        params::applyRestore(plan, c.io, c.options, s.identity.deviceProfile);
+    if (report.stopped) {
+        reportStop(report, s, path, err);
         return 1;
     }
-    if (const int32_t f = c.io.takeCommitFailure(); f != 0) {
-        err << "params: a commit is not confirmed (its write or the alarm word read failed): "
-            << s.describe(f) << '\n';
-        return 1;
-    }
-    if (const int32_t a = s.live.readAlarmWord(); a != 0) {
-        err << "params: the alarm word could not be read, so the drive's verdict on the values "
-               "is unknown: "
-            << s.describe(a) << '\n';
-        return 1;
-    }
-    int refused = 0;
-    for (const params::PlannedWrite& w : plan.parameterWrites) {
-        if (markedInvalid(s, w.param)) {
-            err << "params: " << params::parameterInfo(w.param).cliName
-                << ": the drive marks the value " << w.value << " invalid\n";
-            ++refused;
-            continue;
+    int notTaken = 0;
+    for (const params::RestoreStep& step : report.steps)
+        if (step.verdict && !reportVerdict(step.name + ' ' + step.valueText, *step.verdict, err))
+            ++notTaken;
+
+    // What the drive holds now: everything read back when anything was
+    // written; the drive's last judgement in every case.
+    params::Backup held = before.backup;
+    if (!report.steps.empty()) {
+        params::DriveSetupRead after;
+        if (!readSetup(c, after, err)) {
+            err << "params: the setup could not be read back whole\n";
+            return 1;
         }
-        const std::string held = valueWord(after.backup, w.param);
-        if (held == std::to_string(w.value)) continue;
-        err << "params: " << params::parameterInfo(w.param).cliName << ": the drive holds " << held
-            << ", the backup " << w.value << '\n';
-        ++refused;
+        held = after.backup;
     }
-    for (const auto& [sel, item] : plan.selectorWrites) {
-        const std::string held = selectorWord(after.backup, sel);
-        if (held == params::selectorInfo(sel).words[item]) continue;
-        err << "params: " << params::selectorInfo(sel).cliName << ": the drive holds " << held
-            << ", the backup " << params::selectorInfo(sel).words[item] << '\n';
-        ++refused;
+    const std::optional<drive::SetupJudgement> judgement = judgementNow(c);
+    if (!judgement) {
+        err << "params: the drive's verdict (its alarm word and invalid-parameter mask) could "
+               "not be read\n";
+        ++notTaken;
     }
-    out << "loaded " << path << ": " << plan.parameterWrites.size() << " parameters, "
-        << plan.selectorWrites.size() << " selectors";
-    if (refused > 0) out << ", " << refused << " not taken by the drive";
+    for (const params::RestoreMismatch& m :
+         params::restoreMismatches(wanted, held, judgement, report, s.identity)) {
+        if (m.markedInvalid)
+            err << "params: " << m.name << ": the drive holds " << m.held
+                << " but marks it invalid\n";
+        else
+            err << "params: " << m.name << ": the drive holds " << m.held << ", the backup "
+                << m.wanted << '\n';
+        ++notTaken;
+    }
+    if (judgement && judgement->invalid && report.steps.empty())
+        err << "params: the drive reports invalid parameters\n";
+    out << "loaded " << path << ": " << plan.parameterWrites.size() << " parameter"
+        << (plan.parameterWrites.size() == 1 ? "" : "s") << " and " << plan.selectorWrites.size()
+        << " option" << (plan.selectorWrites.size() == 1 ? "" : "s") << " written";
+    if (report.steps.empty()) out << " (the drive held the backup already)";
+    if (notTaken > 0) out << ", " << notTaken << " not taken by the drive";
     out << '\n';
-    return failures.empty() && refused == 0 ? 0 : 1;
+    return notTaken == 0 && !(judgement && judgement->invalid && report.steps.empty()) ? 0 : 1;
 }
 
 }  // namespace
@@ -389,11 +445,18 @@ bool parseParamsArguments(const std::vector<std::string>& words, CliOptions& o,
 
 int runParamsCommand(serial::SerialLink& serial, const CliOptions& o, std::ostream& out,
                      std::ostream& err) {
-    DriveSession s(serial, o.node);
+    DriveSession s(serial, o.node, o.tracer);
     if (!s.identify(err)) return 1;
     Connected c(s);
     if (o.paramsAction == "show") return show(c, o.paramsArgs[0], out, err);
-    if (o.paramsAction == "save") return save(c, o.paramsArgs[0], out, err);
+    if (o.paramsAction == "save")
+        return save(c,
+                    o.fileNamedByDrive
+                        ? perDriveFile(
+                              o.paramsArgs[0], o.node,
+                              drive::modelName(s.identity.modelIndex, s.identity.brakeVariant != 0))
+                        : o.paramsArgs[0],
+                    out, err);
     // Every commit writes the control word: its option bits are taken from
     // the drive first, so that a commit changes none of them.
     if (!s.takeCommand(false, err)) return 1;

@@ -19,9 +19,14 @@ namespace selvane::cli {
 bool parseParamsArguments(const std::vector<std::string>& words, CliOptions& options,
                           std::string& error);
 
+// params save: the file was saved, but params load would refuse some of its
+// values on a drive that holds others (they lie outside the entry rules).
+constexpr int savedWithWarnings = 3;
+
 // Runs a params command on the open port. Exit status: 0 done; 1 the drive
 // could not be identified or read, a value was refused (nothing written), a
-// file was refused (nothing written), or the drive did not take a value.
+// file was refused (nothing written), a write or commit was not confirmed,
+// or the drive did not take a value; savedWithWarnings (above).
 int runParamsCommand(serial::SerialLink& serial, const CliOptions& options, std::ostream& out,
                      std::ostream& err);
 

@@ -9,16 +9,17 @@
 #include "cli/drive_session.h"
 #include "cli/headless_parameters.h"
 #include "common/strict_int.h"
+#include "net/line_driver.h"
 #include "params/entry.h"
 #include "params/parameter_table.h"
 #include "params/target_window.h"
 #include "schedule/editor.h"
 #include "schedule/file_io.h"
 #include "schedule/link_drive.h"
+#include "schedule/run_end.h"
 #include "schedule/run_services.h"
 #include "schedule/schedule_thread.h"
 #include "serial/open_line.h"
-#include "serial/posix_port_driver.h"
 
 namespace selvane::cli {
 namespace {
@@ -52,7 +53,8 @@ bool readFile(const std::string& file, schedule::ScheduleEditor& editor, const s
 // The drive identified on the open port, with the target window read as the
 // parameter pages read it.
 struct PreparedDrive {
-    explicit PreparedDrive(serial::SerialLink& serial, uint8_t node) : session(serial, node) {}
+    PreparedDrive(serial::SerialLink& serial, const CliOptions& o)
+        : session(serial, o.node, o.tracer) {}
     DriveSession session;
     params::ParameterCache cache;
     params::TargetWindow window;
@@ -62,13 +64,13 @@ bool readWindow(PreparedDrive& d, const std::string& command, std::ostream& err)
     using params::Param;
     DriveSession& s = d.session;
     HeadlessParameters io(s);
-    for (Param p : {Param::pulsePerRev, Param::preset, Param::limitPos, Param::limitNeg}) {
-        const int32_t r = params::readParameter(p, io, d.cache, s.identity.modelIndex);
-        if (r != 0) {
-            err << command << ": reading the target window (" << params::parameterInfo(p).cliName
-                << ") failed: " << s.describe(r) << "; nothing was started\n";
-            return false;
-        }
+    if (const params::TargetWindowRead read =
+            params::readTargetWindow(io, d.cache, s.identity.modelIndex);
+        !read.result.ok()) {
+        err << command << ": reading the target window ("
+            << params::parameterInfo(read.failed).cliName << ") failed: " << s.describe(read.result)
+            << "; nothing was started\n";
+        return false;
     }
     d.window = params::targetWindow(d.cache, s.identity.modelIndex);
     return true;
@@ -90,32 +92,6 @@ bool checkSteps(schedule::ScheduleEditor& editor, const params::TargetWindow& wi
     if (!check.conversionError.empty()) report << check.conversionError << '\n';
     return check.passed;
 }
-
-// The drive operations of the run, noting the first write that did not
-// reach the drive (a target, a start or a stop pulse): the run goes on as the
-// window's does, but the command does not end as a success.
-class CheckedDrive final : public schedule::ScheduleDrive {
-public:
-    explicit CheckedDrive(schedule::ScheduleDrive& real) : real_(real) {}
-    int32_t WriteTarget(int32_t t) override { return note(real_.WriteTarget(t), "a target"); }
-    int32_t SetStartBit(bool on) override { return note(real_.SetStartBit(on), "a start pulse"); }
-    int32_t SetStopBit(bool on) override { return note(real_.SetStopBit(on), "a stop pulse"); }
-    bool ReadTargetReached() override { return real_.ReadTargetReached(); }
-    // 0 when every write reached the drive; else the first failure and what
-    // it was writing.
-    int32_t failure() const { return failure_.load(); }
-    const char* failedWrite() const { return failedWrite_.load(); }
-
-private:
-    int32_t note(int32_t r, const char* what) {
-        int32_t none = 0;
-        if (r != 0 && failure_.compare_exchange_strong(none, r)) failedWrite_.store(what);
-        return r;
-    }
-    schedule::ScheduleDrive& real_;
-    std::atomic<int32_t> failure_{0};
-    std::atomic<const char*> failedWrite_{""};
-};
 
 // The display steps of the run, handed from its thread to this one.
 class StepQueue {
@@ -176,7 +152,7 @@ private:
 
 int check(const CliOptions& o, serial::SerialLink& link, schedule::ScheduleEditor& editor,
           std::ostream& out, std::ostream& err) {
-    PreparedDrive d(link, o.node);
+    PreparedDrive d(link, o);
     if (!d.session.identify(err) || !readWindow(d, "schedule check", err)) return 1;
     if (!checkSteps(editor, d.window, out)) {
         err << "schedule check: steps outside the target window\n";
@@ -190,7 +166,7 @@ int check(const CliOptions& o, serial::SerialLink& link, schedule::ScheduleEdito
 int runSteps(const CliOptions& o, serial::SerialLink& link, schedule::ScheduleEditor& editor,
              std::ostream& out, std::ostream& err, const std::atomic<bool>* interrupted) {
     const std::string command = "schedule run";
-    PreparedDrive d(link, o.node);
+    PreparedDrive d(link, o);
     DriveSession& s = d.session;
     // The run writes the control word: a fieldbus drive must give the serial
     // link the authority, as for the motion buttons.
@@ -215,17 +191,17 @@ int runSteps(const CliOptions& o, serial::SerialLink& link, schedule::ScheduleEd
     if (!snapshot) return 1;
 
     std::atomic<uint16_t> lastControlWord{0};
-    schedule::LinkScheduleDrive linkDrive(s.link, lastControlWord,
-                                          [&s](uint16_t word) { s.live.storeStatusWord(word); });
-    CheckedDrive drive(linkDrive);
+    schedule::LinkScheduleDrive drive(s.link, lastControlWord,
+                                      [&s](uint16_t word) { s.live.storeStatusWord(word); });
     schedule::SystemSleeper sleeper;
     schedule::LinkPollingHold hold(s.link.flags());
     schedule::StopRequest stop;
     stop.arm();
     StepQueue queue;
     schedule::ScheduleThread thread;
-    thread.start(*snapshot, {drive, sleeper, hold, stop,
-                             [&queue](const DisplayStep& step) { queue.post(step); }});
+    if (!thread.start(*snapshot, {drive, sleeper, hold, stop,
+                                  [&queue](const DisplayStep& step) { queue.post(step); }}))
+        return 1;  // a new thread object: it always starts
 
     // This thread prints what the run posts and turns Ctrl-C into STOP.
     StepPrinter printer(out, snapshot->count);
@@ -235,14 +211,16 @@ int runSteps(const CliOptions& o, serial::SerialLink& link, schedule::ScheduleEd
         for (const DisplayStep& step : queue.take()) going = going && printer.print(step);
     }
     thread.join();
-    const bool stopped = stop.requested();
-    out << (stopped ? "run stopped" : "run ended") << std::endl;
-    if (drive.failure() != 0) {
-        err << command << ": " << drive.failedWrite()
-            << " did not reach the drive: " << s.describe(drive.failure()) << '\n';
+    // The run says why it ended: a step that failed, a lost drive, an alarm,
+    // a stop that did not reach the drive.
+    const schedule::RunEnd& end = thread.outcome();
+    const bool completed = end.reason == schedule::RunEnd::Reason::Completed;
+    out << (completed ? "run ended" : "run stopped") << std::endl;
+    if (end.failed()) {
+        err << command << ": " << schedule::describeRunEnd(end, i18n::Language::English) << '\n';
         return 1;
     }
-    if (!stopped) return 0;
+    if (completed) return 0;
     err << command << ": interrupted; the axis was stopped\n";
     return exitInterrupted;
 }
@@ -321,7 +299,7 @@ int runScheduleCommand(const CliOptions& o, std::ostream& out, std::ostream& err
     schedule::ScheduleEditor editor;
     if (!readFile(o.scheduleFile, editor, command, err)) return 1;
 
-    serial::PosixPortDriver driver;
+    net::LineDriver driver(o.netTimeoutMs);
     serial::SerialLink link(driver);
     if (serial::openWithLine(link, o.port, o.baud, o.parity) != 0) {
         err << "cannot open port " << o.port << ": " << link.active().openFailure.text << "\n";

@@ -18,11 +18,13 @@ bool parseScheduleArguments(const std::vector<std::string>& words, CliOptions& o
 
 // Runs the schedule command; the file is read (and, for run and check,
 // found well formed) before the port is opened. Exit status: 0 done; 1 the
-// file cannot be read or is malformed, the drive cannot be identified or
-// commanded, a step lies outside the target window, the drive reports an
-// alarm, a save failed, or a stop pulse did not reach the drive;
-// exitInterrupted when a run was stopped by interrupted (with its stop
-// pulses).
+// file cannot be read, is not a regular file or is malformed, the drive
+// cannot be identified or commanded, a step lies outside the target window,
+// the drive reports an alarm before or during the run, a save failed, or a
+// run ended because a step's target or start pulse did not reach the drive,
+// the drive stopped answering, or a stop pulse did not reach the drive (the
+// reason on err); exitInterrupted when a run was stopped by interrupted
+// (with its stop pulses).
 int runScheduleCommand(const CliOptions& options, std::ostream& out, std::ostream& err,
                        const std::atomic<bool>* interrupted);
 

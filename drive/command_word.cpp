@@ -64,16 +64,34 @@ uint16_t composeControlWord(uint16_t wordRead, const CommandFlags& f, const Comm
     return w;
 }
 
-int32_t writeControlWord(DriveLink& link, const CommandFlags& flags, const CommandMasks& masks,
-                         uint16_t* wordRead) {
+void adoptControlWord(uint16_t word, CommandFlags& f, const CommandMasks& m, bool emergencyToo) {
+    const auto set = [word](uint16_t mask) { return mask != 0 && (word & mask) != 0; };
+    f.incrementalJog = set(m.incrementalJog);
+    f.watchdogOn = set(m.watchdogOn);
+    f.brakeEnabled = !set(m.brakeEnabled);
+    // Bit 12 = torqueActive XOR (polarity 1), so torqueActive = bit XOR (polarity 1).
+    f.torqueActive = set(m.torqueActive) != (m.torquePolarity == 1);
+    f.out1 = set(m.out1);
+    f.out2 = set(m.out2);
+    f.out3 = set(m.out3);
+    if (emergencyToo && m.emergency != 0) f.emergency = (word & m.emergency) == 0;
+}
+
+Result writeControlWord(DriveLink& link, const CommandFlags& flags, const CommandMasks& masks,
+                        uint16_t* wordRead) {
+    return writeControlWord(link, [&](uint16_t word) {
+        if (wordRead != nullptr) *wordRead = word;
+        return composeControlWord(word, flags, masks);
+    });
+}
+
+Result writeControlWord(DriveLink& link, const ComposeWord& compose) {
     if (!link.portOpen()) return portNotOpen;
     const serial::LinkGuard held = link.acquire();
     int32_t value = 0;
-    const int32_t read = link.read(held, Reg::controlWord, value);
-    if (read != 0) return read;
-    const auto word = static_cast<uint16_t>(value);
-    if (wordRead != nullptr) *wordRead = word;
-    return link.write(held, Reg::controlWord, composeControlWord(word, flags, masks));
+    const Result read = link.read(held, Reg::controlWord, value);
+    if (!read.ok()) return read;
+    return link.write(held, Reg::controlWord, compose(static_cast<uint16_t>(value)));
 }
 
 }  // namespace selvane::drive

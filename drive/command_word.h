@@ -20,7 +20,9 @@
 //   bit 14 auto brake off / OUT 2 (layout 0)
 //   bit 15 OUT 3            layout 0 only
 #include <cstdint>
+#include <functional>
 
+#include "common/result.h"
 #include "drive/drive_link.h"
 
 namespace selvane::drive {
@@ -81,11 +83,23 @@ bool torqueBit(const CommandFlags& flags, const CommandMasks& masks);
 uint16_t composeControlWord(uint16_t wordRead, const CommandFlags& flags,
                             const CommandMasks& masks);
 
+// Sets the option flags (incremental jog, watchdog, auto brake, axis torque,
+// OUT 1..3) so that composeControlWord writes their bits back as the word
+// holds them; with emergencyToo, the emergency flag as well (bit 7 low: an
+// emergency stop stands). The motion flags (jogs, start, stop, pulses) are
+// left alone.
+void adoptControlWord(uint16_t word, CommandFlags& flags, const CommandMasks& masks,
+                      bool emergencyToo);
+
 // Reads the control word, forces the governed bits and writes it back with
 // function 6, under one hold of the link. Returns the read's result when it
-// failed (nothing written), else the write's. wordRead, when given, receives
-// the word the drive held.
-int32_t writeControlWord(DriveLink& link, const CommandFlags& flags, const CommandMasks& masks,
-                         uint16_t* wordRead = nullptr);
+// failed (nothing written: no bit is ever written back from a word that was
+// not read), else the write's, which is 0 only when the drive's echo
+// confirmed the word. wordRead, when given, receives the word the drive held.
+Result writeControlWord(DriveLink& link, const CommandFlags& flags, const CommandMasks& masks,
+                        uint16_t* wordRead = nullptr);
+// The same with the word to write made from the word read by compose.
+using ComposeWord = std::function<uint16_t(uint16_t wordRead)>;
+Result writeControlWord(DriveLink& link, const ComposeWord& compose);
 
 }  // namespace selvane::drive

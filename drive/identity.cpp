@@ -53,6 +53,12 @@ std::string powerText(int32_t powerIndex) {
     return {};
 }
 
+std::string gearRatioText(const DeviceIdentity& id) {
+    // After a failed reconnect no model is known and the ratio shows as -1.
+    return id.gearRatio < 0 && id.modelIndex >= 0 ? std::string("unknown")
+                                                  : std::to_string(id.gearRatio);
+}
+
 std::string versionText(uint16_t word) {
     return std::to_string(word >> 8) + "." + std::to_string(word & 0xFF);
 }

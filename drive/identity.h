@@ -27,6 +27,9 @@ std::string modelName(int32_t modelIndex, bool brakeVariant);
 std::string interfaceName(int32_t interfaceCode);
 // " 157W", " 250W", or empty.
 std::string powerText(int32_t powerIndex);
+// The gear ratio as the pages show it: its number, or "unknown" for an
+// identified drive whose gear its model does not list (-1).
+std::string gearRatioText(const DeviceIdentity& id);
 // "1.5" for 0x0105: major and minor number in decimal.
 std::string versionText(uint16_t word);
 
@@ -35,7 +38,7 @@ std::string versionText(uint16_t word);
 //   bits 8..11 fieldbus interface       bits 12..15 model (class in layout 1)
 //   bits 4..6  gear code, layout 1 only (gear index = code − 1)
 // A layout-1 drive of the geared model whose gear code is not in its list
-// gets gear index -1 and ratio -1 (its identification then fails).
+// gets gear index -1 and ratio -1: the gear ratio is unknown.
 void decodeProfile1Word(uint16_t word, DeviceIdentity& id);
 void decodeProfile0Word(uint16_t word, DeviceIdentity& id);
 

@@ -7,12 +7,23 @@
 // tool's status and watch commands.
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
+#include "common/result.h"
 #include "drive/drive_link.h"
 #include "drive/poll_cycle.h"
 #include "drive/status_display.h"
 
 namespace selvane::drive {
+
+// What the drive says of its setup after a store pulse: alarm bit 0
+// ("invalid parameters") and the invalid-parameter mask (0 while bit 0 is
+// clear).
+struct SetupJudgement {
+    bool invalid = false;
+    uint32_t mask = 0;
+    friend bool operator==(const SetupJudgement&, const SetupJudgement&) = default;
+};
 
 class LiveReadings {
 public:
@@ -27,18 +38,23 @@ public:
     WordBits alarmBits() const { return bitsOf(alarmWord_); }
     // 0 whenever the alarm word's bit 0 (invalid parameters) is clear.
     uint32_t invalidParams() const { return invalidParams_; }
+    // The judgement as the last alarm word read gave it whole (the word, and
+    // the mask when bit 0 was set); nothing when that read, or its mask read,
+    // failed, or before the first read.
+    const std::optional<SetupJudgement>& setupJudgement() const { return judgement_; }
     void storeStatusWord(uint16_t word) { statusWord_.store(word); }
 
     // Each returns the transaction's result (-1 with the port closed, nothing
     // sent); a failed read keeps the previous value.
-    int32_t readPosition();
-    int32_t readStatusWord();
-    // On bit 0 set, reads the mask too (after giving the link back).
-    int32_t readAlarmWord();
-    int32_t readInvalidParams();
-    int32_t readSpeed(int16_t& speed);
-    int32_t readCurrent(int16_t& current);
-    int32_t readTemperatures(Temperatures& t, int32_t deviceProfile);
+    Result readPosition();
+    Result readStatusWord();
+    // On bit 0 set, reads the mask too (after giving the link back); a mask
+    // read that failed is the result then, with the word kept.
+    Result readAlarmWord();
+    Result readInvalidParams();
+    Result readSpeed(int16_t& speed);
+    Result readCurrent(int16_t& current);
+    Result readTemperatures(Temperatures& t, int32_t deviceProfile);
 
 private:
     DriveLink& link_;
@@ -46,6 +62,7 @@ private:
     std::atomic<uint16_t> statusWord_{0};
     uint16_t alarmWord_ = 0;
     uint32_t invalidParams_ = 0;
+    std::optional<SetupJudgement> judgement_;
 };
 
 }  // namespace selvane::drive

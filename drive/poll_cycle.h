@@ -10,6 +10,12 @@ namespace selvane::drive {
 
 enum class ExtraRead { None, Current, Speed, Temperatures, Reconnect };
 
+// The tick's interval, and the longer one while a lost drive stays away:
+// from the sixth reconnect in a row that failed on.
+constexpr uint32_t pollTickMs = 50;
+constexpr uint32_t slowPollTickMs = 750;
+constexpr int failedReconnectsBeforeSlowTicks = 6;
+
 struct PollStep {
     ExtraRead extra = ExtraRead::None;
     bool readPositionStatusAlarm = false;

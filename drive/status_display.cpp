@@ -1,74 +1,22 @@
 #include "drive/status_display.h"
 
+#include "ui/word_bits.h"
+
 namespace selvane::drive {
 namespace {
 
 using C = ui::Control;
 
-// When an indicator is painted: on every refresh, or only while the details
-// page is shown.
-enum class When { Always, Details };
+using ui::WordBitRow;
 
-struct BitRow {
-    int bit;
-    std::vector<C> indicators;
-    uint32_t colourWhenSet;
-    When when;
-};
-
-// Alarm word: a set bit paints red. Bits 12 and 13 show nothing.
-const std::vector<BitRow>& alarmRows() {
-    static const std::vector<BitRow> rows = {
-        {0, {C::Circle7}, indicator::red, When::Details},
-        {1, {C::Circle8}, indicator::red, When::Details},
-        {2, {C::Circle41}, indicator::red, When::Details},
-        {3, {C::Circle9}, indicator::red, When::Details},
-        {4, {C::Circle10}, indicator::red, When::Details},
-        {5, {C::Circle1, C::Circle11}, indicator::red, When::Always},
-        {6, {C::Circle12}, indicator::red, When::Details},
-        {7, {C::Circle13}, indicator::red, When::Details},
-        {8, {C::Circle14}, indicator::red, When::Details},
-        {9, {C::Circle40}, indicator::red, When::Details},
-        {10, {C::Circle15}, indicator::red, When::Details},
-        {11, {C::Circle16}, indicator::red, When::Details},
-        {14, {C::Circle42}, indicator::red, When::Details},
-        {15, {C::Circle39}, indicator::red, When::Details},
-    };
-    return rows;
+const WordBitRow& rowOf(const std::vector<WordBitRow>& rows, int bit) {
+    const WordBitRow* row = ui::rowOfBit(rows, bit);
+    return row != nullptr ? *row : rows.front();  // callers name bits of the tables
 }
 
-// Status word: bit 1 shows nothing; bit 5 (an alarm occurred) also blinks the
-// banner.
-const std::vector<BitRow>& statusRows() {
-    static const std::vector<BitRow> rows = {
-        {0, {C::Circle2, C::Circle17}, indicator::green, When::Always},
-        {2, {C::Circle18}, indicator::green, When::Details},
-        {3, {C::Circle5, C::Circle19}, indicator::red, When::Always},
-        {4, {C::Circle6, C::Circle20}, indicator::red, When::Always},
-        {5, {C::Circle4, C::Circle21}, indicator::red, When::Always},
-        {6, {C::Circle3, C::Circle22}, indicator::green, When::Always},
-        {7, {C::Circle23}, indicator::green, When::Details},
-        {8, {C::Circle24}, indicator::green, When::Details},
-        {9, {C::Circle25}, indicator::green, When::Details},
-        {10, {C::Circle26}, indicator::green, When::Details},
-        {11, {C::Circle27}, indicator::green, When::Details},
-        {12, {C::Circle28}, indicator::red, When::Details},
-        {13, {C::Circle29}, indicator::green, When::Details},
-        {14, {C::Circle30}, indicator::green, When::Details},
-        {15, {C::Circle31}, indicator::green, When::Details},
-    };
-    return rows;
-}
-
-const BitRow& rowOf(const std::vector<BitRow>& rows, int bit) {
-    for (const BitRow& r : rows)
-        if (r.bit == bit) return r;
-    return rows.front();  // not reached: callers name bits of the tables
-}
-
-void paintRow(std::vector<Paint>& out, const BitRow& row, const WordBits& bits) {
-    const uint32_t colour =
-        bits[static_cast<std::size_t>(row.bit)] != 0 ? row.colourWhenSet : indicator::off;
+void paintRow(std::vector<Paint>& out, const WordBitRow& row, const WordBits& bits) {
+    const uint32_t whenSet = row.trouble ? indicator::red : indicator::green;
+    const uint32_t colour = bits[static_cast<std::size_t>(row.bit)] != 0 ? whenSet : indicator::off;
     for (C c : row.indicators) out.emplace_back(c, colour);
 }
 
@@ -87,15 +35,15 @@ StatusPaint statusPaint(const WordBits& statusBits, const WordBits& alarmBits,
     // The details page first, in table order: every alarm row, then the
     // status rows that only that page shows.
     if (detailsPageShown) {
-        for (const BitRow& r : alarmRows())
-            if (r.when == When::Details) paintRow(p.fills, r, alarmBits);
-        for (const BitRow& r : statusRows())
-            if (r.when == When::Details) paintRow(p.fills, r, statusBits);
+        for (const WordBitRow& r : ui::alarmWordRows())
+            if (r.detailsOnly) paintRow(p.fills, r, alarmBits);
+        for (const WordBitRow& r : ui::statusWordRows())
+            if (r.detailsOnly) paintRow(p.fills, r, statusBits);
     }
     // Then what both pages show: the target alarm, in position, the two
     // software limits, the alarm flag with the banner, running.
-    paintRow(p.fills, rowOf(alarmRows(), 5), alarmBits);
-    for (int bit : {0, 3, 4, 5, 6}) paintRow(p.fills, rowOf(statusRows(), bit), statusBits);
+    paintRow(p.fills, rowOf(ui::alarmWordRows(), 5), alarmBits);
+    for (int bit : {0, 3, 4, 5, 6}) paintRow(p.fills, rowOf(ui::statusWordRows(), bit), statusBits);
     p.banner = statusBits[5] != 0 ? Banner::Blink : Banner::Stop;
     return p;
 }

@@ -16,7 +16,7 @@ modbus::ModbusRequest bootModeRequest(const BootCode& code) {
     return request;
 }
 
-int32_t sendBootRequest(serial::SerialLink& link, uint8_t node, const BootCode& code, int port) {
+Result sendBootRequest(serial::SerialLink& link, uint8_t node, const BootCode& code, int port) {
     if (!link.isOpen(port)) return -1;
     const modbus::ModbusRequest request = bootModeRequest(code);
     const serial::LinkGuard held = link.flags().acquire();

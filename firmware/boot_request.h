@@ -5,6 +5,7 @@
 // look at the result; the command-line tool reports it.
 #include <cstdint>
 
+#include "common/result.h"
 #include "firmware/boot_code.h"
 #include "modbus/frame.h"
 #include "serial/serial_link.h"
@@ -16,11 +17,11 @@ modbus::ModbusRequest bootModeRequest(const BootCode& code);
 
 // Result when the link could not be taken (the window is closing, or this
 // thread already holds it); nothing was sent.
-constexpr int32_t linkNotTaken = -2;
+constexpr int32_t linkNotTaken = code::linkUnavailable;
 
 // Sends the request to the node under the link lock. -1 when the port is not
 // open, linkNotTaken, or the transaction's result.
-int32_t sendBootRequest(serial::SerialLink& link, uint8_t node, const BootCode& code,
-                        int port = serial::SerialLink::activePort);
+Result sendBootRequest(serial::SerialLink& link, uint8_t node, const BootCode& code,
+                       int port = serial::SerialLink::activePort);
 
 }  // namespace selvane::firmware

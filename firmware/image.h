@@ -13,8 +13,11 @@
 // between two records costs one skipped pair, while a single stray byte puts
 // the scan out of step: from then on it looks at pairs that straddle the real
 // headers, and finds a record again only where an 'S' and a type digit happen
-// to fall on a pair boundary. That is the boot loader's format and is kept as
-// it is; only what cannot be sent safely is a problem.
+// to fall on a pair boundary. The walk itself is kept as it is, but an image
+// that it would not send whole is refused before anything goes out: a skipped
+// pair that is not CR LF (the records after it would be lost or cut), no end
+// record (the drive would stay in its boot loader), a record after the end
+// record (the drive has restarted by then).
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -42,12 +45,19 @@ enum class ProblemKind {
     BodyTooLong,  // a record declares N above maxRecordBody
     PastEnd,      // a record runs past the end of the file
     NoRecord,     // not one record header in the file (an empty file too)
+    StrayBytes,   // a skipped pair that is not CR LF (only the first one is named)
+    NoEndRecord,  // no end record (S7) among the records
+    AfterEnd,     // a record follows the end record
 };
 
 struct ImageProblem {
     ProblemKind kind;
-    std::size_t offset = 0;  // the record's 'S'; the file size for TooLarge
-    std::size_t value = 0;   // N for BodyTooLong
+    // The record's 'S'; the file size for TooLarge and NoEndRecord; the
+    // pair's first byte for StrayBytes.
+    std::size_t offset = 0;
+    // N for BodyTooLong; the pair's two bytes (first << 8 | second) for
+    // StrayBytes, or the lone byte at the end of the file (with 0x10000 set).
+    std::size_t value = 0;
     friend bool operator==(const ImageProblem&, const ImageProblem&) = default;
 };
 
@@ -70,7 +80,8 @@ inline std::span<const uint8_t> recordBytes(std::span<const uint8_t> image, cons
 }
 
 // One line a technician can act on, e.g. "Record at byte 12 declares 254
-// bytes, at most 253".
+// bytes, at most 253", "Stray bytes at byte 20 (0x0A 0x53): only CR LF may
+// stand between records, the rest of the file would be read out of step".
 std::string describeProblem(const ImageProblem& problem);
 
 }  // namespace selvane::firmware

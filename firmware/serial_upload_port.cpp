@@ -3,6 +3,11 @@
 #include <chrono>
 #include <thread>
 
+#include "drive/drive_link.h"
+#include "drive/identification.h"
+#include "drive/results.h"
+#include "modbus/result_text.h"
+
 namespace selvane::firmware {
 
 uint32_t lineTimeMs(std::size_t bytes, const serial::LineSettings& line) {
@@ -17,6 +22,10 @@ uint32_t lineTimeMs(std::size_t bytes, const serial::LineSettings& line) {
 void SerialUploadPort::useBootLoaderLine() {
     (void)link_.setBaudRate(9600, port_);
     (void)link_.setParity(serial::Parity::Even, port_);
+    // What arrived before the first record is no answer to it. (Should the
+    // purge fail, a stale byte may be read as the first record's answer; its
+    // real answer then comes on the quiet line and stops the upload.)
+    (void)link_.purgePort(port_);
 }
 
 void SerialUploadPort::restoreLine() {
@@ -25,10 +34,9 @@ void SerialUploadPort::restoreLine() {
     (void)link_.setParity(connection_.parity, port_);
 }
 
-int32_t SerialUploadPort::writeRaw(std::span<const uint8_t> bytes) {
+Result SerialUploadPort::writeRaw(std::span<const uint8_t> bytes) {
     if (!held_) held_ = link_.flags().tryAcquire();
     if (!held_) return serial::err::writeRaw;
-    (void)link_.purgePort(port_);
     const auto start = std::chrono::steady_clock::now();
     const int32_t result = link_.writeRaw(static_cast<uint32_t>(bytes.size()), bytes.data(), port_);
     if (result != 0) {
@@ -41,12 +49,40 @@ int32_t SerialUploadPort::writeRaw(std::span<const uint8_t> bytes) {
     return 0;
 }
 
-int32_t SerialUploadPort::readHandshake() {
+Result SerialUploadPort::readHandshake() {
     if (!held_) held_ = link_.flags().tryAcquire();
     if (!held_) return serial::err::handshakeReadFailed;
     const int32_t result = link_.readHandshake(port_);
     held_.release();
     return result;
+}
+
+Result SerialUploadPort::lineQuiet(uint32_t ms) {
+    const serial::LinkGuard held = link_.flags().tryAcquire();
+    if (!held) return serial::err::handshakeReadFailed;
+    switch (link_.waitForInput(ms, port_)) {
+        case serial::InputWait::Quiet: return 0;
+        case serial::InputWait::ByteWaiting: return answeredOutOfStep;
+        case serial::InputWait::Failed: break;
+    }
+    return serial::err::handshakeReadFailed;
+}
+
+DriveAnswer SerialUploadPort::driveAnswers() {
+    drive::DriveLink probe(link_);
+    probe.nodeId = node_;
+    drive::DeviceIdentity identity;
+    drive::IdentifyObserver quiet;
+    DriveAnswer answer;
+    answer.result = drive::identifyDrive(probe, identity, quiet);
+    // A gear the model does not list is still a drive that answers.
+    answer.answered = answer.result == 0 || answer.result == drive::gearRatioUnknown;
+    if (answer.answered)
+        answer.softwareVersion = identity.swVersionText;
+    else
+        answer.why =
+            modbus::describeResult(answer.result, modbus::resultDetail(link_.record(port_)));
+    return answer;
 }
 
 }  // namespace selvane::firmware

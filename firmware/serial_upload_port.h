@@ -3,10 +3,11 @@
 //
 // Two things are added to the plain write and handshake read:
 //
-// - Before each record the receive queue is emptied: a byte that is already
-//   waiting cannot be the answer to a record not yet sent (a late answer to
-//   the previous one, line noise), and taking it as one would put every later
-//   handshake one record out of step.
+// - The receive queue is emptied once, when the line is switched to the boot
+//   loader's: what came before belongs to no record. From then on nothing is
+//   thrown away: a byte waiting before a record goes out is a late or second
+//   answer to the one before, and the upload's look at the quiet line
+//   (lineQuiet) finds it there.
 //
 // - The handshake's read time-out counts from the moment the record has left
 //   the port. The port's write is synchronous, but an adapter or a
@@ -18,10 +19,16 @@
 //   write returns.
 //
 // A record's write and its handshake hold the link lock together; it is free
-// again before the upload lets the interface process its events.
+// again before the upload lets the interface process its events. A look at
+// the quiet line takes it for its own time only.
+//
+// After the upload the drive is identified at the connection's line through
+// a drive link of the port's own, so that the program's register map and
+// identity stay as they are.
 #include <cstdint>
 #include <span>
 
+#include "common/result.h"
 #include "firmware/upload.h"
 #include "serial/serial_link.h"
 
@@ -35,19 +42,24 @@ struct LineChoice {
 
 class SerialUploadPort final : public UploadPort {
 public:
-    SerialUploadPort(serial::SerialLink& link, LineChoice connection,
+    // node: the drive's Modbus address, for its identification afterwards.
+    SerialUploadPort(serial::SerialLink& link, LineChoice connection, uint8_t node,
                      int port = serial::SerialLink::activePort)
-        : link_(link), connection_(connection), port_(port) {}
+        : link_(link), connection_(connection), node_(node), port_(port) {}
 
     void useBootLoaderLine() override;
     void restoreLine() override;
     // Fails (writeRaw's code, nothing sent) when the link is held elsewhere.
-    int32_t writeRaw(std::span<const uint8_t> bytes) override;
-    int32_t readHandshake() override;
+    Result writeRaw(std::span<const uint8_t> bytes) override;
+    Result readHandshake() override;
+    // Fails (100) when the link is held elsewhere.
+    Result lineQuiet(uint32_t ms) override;
+    DriveAnswer driveAnswers() override;
 
 private:
     serial::SerialLink& link_;
     LineChoice connection_;
+    uint8_t node_;
     int port_;
     serial::LinkGuard held_;
 };

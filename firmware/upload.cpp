@@ -1,5 +1,6 @@
 #include "firmware/upload.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "common/clock.h"
@@ -27,6 +28,16 @@ std::string hex(int32_t code) {
 }
 
 }  // namespace
+
+uint32_t bootLineTimeMs(std::size_t bytes) {
+    constexpr uint64_t bitsPerByte = 11;
+    constexpr uint64_t baud = 9600;
+    return static_cast<uint32_t>((uint64_t{bytes} * bitsPerByte * 1000 + baud - 1) / baud);
+}
+
+uint32_t lateAnswerWindowMs(std::size_t recordBytes) {
+    return 2 * handshakeTimeoutMs + bootLineTimeMs(recordBytes) + 10;
+}
 
 int progressPercent(std::size_t pos, std::size_t size) {
     if (size == 0) return 0;
@@ -102,6 +113,7 @@ UploadReport Uploader::send(const LoadedImage& image, UploadPort& port) {
         if (result == 0) {
             result = port.readHandshake();
             view_.processEvents();
+            bool resent = false;
             if (result == serial::err::handshakeTimeout) {
                 // Silence: the same record once more; its write result is not
                 // looked at, the second answer decides.
@@ -110,10 +122,24 @@ UploadReport Uploader::send(const LoadedImage& image, UploadPort& port) {
                 (void)port.writeRaw(sent);
                 result = port.readHandshake();
                 view_.processEvents();
+                resent = true;
+            }
+            if (result == 0) {
+                // The answer is this record's only if no other follows it.
+                const bool last = i + 1 == image.scan.records.size();
+                result = awaitQuiet(
+                    port, resent || last ? lateAnswerWindowMs(record.size) : answerSettleMs);
+                // A stop asked meanwhile may have closed the port (the window
+                // closing): the upload stops, this record not counted.
+                if (result != 0 && stop_.load()) {
+                    stopped = true;
+                    break;
+                }
             }
             const int percent = progressPercent(record.lastByte(), image.bytes.size());
             view_.setProgress(percent);
-            view_.setResultText(std::to_string(percent));
+            // With its sign, as the full bar's "100 %".
+            view_.setResultText(std::to_string(percent) + " %");
         }
         if (result == 0)
             ++report.acknowledged;
@@ -135,15 +161,23 @@ UploadReport Uploader::send(const LoadedImage& image, UploadPort& port) {
     view_.setResultText("100 %");
     view_.processEvents();
     pause(timing_.fullBarMs);
-    view_.setPageLocked(false);
     // The line goes back before the result is shown, so it is the
     // connection's again whatever the view does next.
     port.restoreLine();
 
     if (result != 0 || report.acknowledged != report.records) {
+        view_.setPageLocked(false);
         pause(timing_.errorPauseMs);
         view_.setResultText(resultError);
         report.outcome = UploadOutcome::Failed;
+        return report;
+    }
+    // The page stays locked while the drive is asked whether it is back.
+    report.drive = awaitDrive(port);
+    view_.setPageLocked(false);
+    if (!report.drive.answered) {
+        view_.setResultText(resultNotBack);
+        report.outcome = UploadOutcome::NotBack;
         return report;
     }
     view_.setResultText(resultOk);
@@ -154,11 +188,42 @@ UploadReport Uploader::send(const LoadedImage& image, UploadPort& port) {
     return report;
 }
 
+int32_t Uploader::awaitQuiet(UploadPort& port, uint32_t ms) {
+    // A watch of most of a second would freeze the window: the interface
+    // processes its events between slices of it (a byte that comes meanwhile
+    // is still waiting when the next slice begins).
+    constexpr uint32_t slice = 100;
+    while (true) {
+        const uint32_t now = std::min(ms, slice);
+        const int32_t result = port.lineQuiet(now);
+        ms -= now;
+        if (result != 0 || ms == 0) return result;
+        view_.processEvents();
+    }
+}
+
+DriveAnswer Uploader::awaitDrive(UploadPort& port) {
+    DriveAnswer answer;
+    for (int attempt = 0; attempt < driveBackAttempts; ++attempt) {
+        if (attempt > 0) {
+            view_.processEvents();
+            if (stop_.load()) break;  // the window is closing
+        }
+        answer = port.driveAnswers();
+        if (answer.answered) break;
+    }
+    return answer;
+}
+
 std::string describeUpload(const UploadReport& r) {
     const std::string counted = std::to_string(r.acknowledged) + " of " +
                                 std::to_string(r.records) + " records acknowledged";
     switch (r.outcome) {
         case UploadOutcome::Ok: return "Upload complete: " + counted;
+        case UploadOutcome::NotBack:
+            return "Upload taken (" + counted +
+                   "), but the drive does not answer afterwards: " + r.drive.why + " (result " +
+                   hex(r.drive.result) + ")";
         case UploadOutcome::Stopped: return "Upload stopped: " + counted;
         case UploadOutcome::NoFile: return "The file cannot be opened or read; nothing was sent";
         case UploadOutcome::Rejected: return r.reason + "; nothing was sent";
@@ -173,6 +238,9 @@ std::string describeUpload(const UploadReport& r) {
         case serial::err::handshakeWrongByte: why = "the boot loader refused it"; break;
         case serial::err::handshakeReadFailed:
             why = "reading the boot loader's answer failed";
+            break;
+        case answeredOutOfStep:
+            why = "the boot loader answered out of step, late or twice to one record";
             break;
         default:
             why = r.result >= serial::err::writeRaw ? "writing to the port failed"

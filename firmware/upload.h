@@ -11,6 +11,28 @@
 // result line tells how it went, and the line is put back to the connection's
 // settings whatever happened.
 //
+// A record counts as taken only when exactly one answer came for it: after it
+// left the port and before the next record goes out. Each answer is
+// therefore followed by a look at the line, which must stay quiet:
+//
+// - after every answer for answerSettleMs: a second answer sent straight
+//   after the first is there within one character time (1.15 ms at 9600
+//   baud, 11 bits a character);
+// - after a time-out and its resend, and after the end record, for as long
+//   as an answer to the record could still come (lateAnswerWindowMs): the
+//   answer read may be the first copy's, late, with the resend's own still
+//   on its way; and the end record has no next record to show up a second
+//   answer.
+//
+// A byte in that time means the boot loader answered out of step (a late
+// answer, a second answer to one record): the upload stops there with
+// answeredOutOfStep, because from then on no answer could be told apart from
+// the one before it.
+//
+// When every record was taken the drive restarts into its new firmware; the
+// upload is complete only when the drive answers its identification again at
+// the connection's line.
+//
 // The port, the page and the clock come in through the small interfaces
 // below, so the window, the command-line tool and the tests drive the same
 // loop.
@@ -21,6 +43,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/result.h"
 #include "firmware/image_file.h"
 
 namespace selvane::firmware {
@@ -31,6 +54,40 @@ inline constexpr std::string_view resultSelectFile = "         Select file !";
 inline constexpr std::string_view resultNoFile = "         No file !";
 inline constexpr std::string_view resultError = "         E R R O R !";
 inline constexpr std::string_view resultOk = "         OK ";
+// Every record was taken, but the drive does not answer afterwards.
+inline constexpr std::string_view resultNotBack = "         No answer after upload !";
+
+// The upload's own result code, beside the handshake codes of the port table:
+// a byte came when no answer was due.
+inline constexpr int32_t answeredOutOfStep = 0x400;
+
+// The handshake read gives up after 251 ms (the port's one-byte read time-out).
+inline constexpr uint32_t handshakeTimeoutMs = 251;
+// After each answer the line stays quiet this long before the next record:
+// more than two characters at 9600 baud with parity (2 x 1.15 ms).
+inline constexpr uint32_t answerSettleMs = 3;
+// The time a record of the given size takes on the boot loader's line: 11
+// bits a byte (start, 8 data, parity, stop) at 9600 baud, rounded up.
+uint32_t bootLineTimeMs(std::size_t bytes);
+// How long an answer to a record that was sent again, or to the end record,
+// could still arrive: the first copy's answer is taken up to two read
+// time-outs and the resend's time on the line after that copy left (later,
+// the resend's read would have timed out), so a boot loader as late with
+// every record answers the resend up to that long after it left; 10 ms more
+// for the line and the scheduler. For a record of 256 bytes: 2 x 251 + 294 +
+// 10 = 806 ms.
+uint32_t lateAnswerWindowMs(std::size_t recordBytes);
+// Identification attempts after the upload before the drive counts as not
+// answering (each failed one costs two reply time-outs, about half a second).
+inline constexpr int driveBackAttempts = 3;
+
+// Whether the drive answers again after the upload.
+struct DriveAnswer {
+    bool answered = false;
+    std::string softwareVersion;  // as the identification shows it ("1.6")
+    int32_t result = 0;           // the identification's result when it did not answer
+    std::string why;              // that result in words
+};
 
 // The serial side of the upload. Codes as the port table gives them: 0 for
 // success; writeRaw non-zero on failure; readHandshake 0 ('$', or '?' and one
@@ -39,12 +96,20 @@ inline constexpr std::string_view resultOk = "         OK ";
 class UploadPort {
 public:
     virtual ~UploadPort() = default;
-    // 9600 baud, 8 data bits, even parity, one stop bit: the boot loader's line.
+    // 9600 baud, 8 data bits, even parity, one stop bit: the boot loader's
+    // line. What arrived before belongs to no record and is discarded.
     virtual void useBootLoaderLine() = 0;
     // Back to the baud rate and parity the connection chose.
     virtual void restoreLine() = 0;
-    virtual int32_t writeRaw(std::span<const uint8_t> bytes) = 0;
-    virtual int32_t readHandshake() = 0;
+    virtual Result writeRaw(std::span<const uint8_t> bytes) = 0;
+    virtual Result readHandshake() = 0;
+    // Watches the line for ms without reading it: 0 when no byte came (and
+    // none was waiting), answeredOutOfStep when one did, 100 when the port
+    // failed.
+    virtual Result lineQuiet(uint32_t ms) = 0;
+    // At the connection's line, after restoreLine: one attempt to identify
+    // the drive.
+    virtual DriveAnswer driveAnswers() = 0;
 };
 
 // The firmware page as the upload sees it.
@@ -74,7 +139,8 @@ struct UploadTiming {
 };
 
 enum class UploadOutcome {
-    Ok,        // every record acknowledged
+    Ok,        // every record acknowledged, and the drive answers again
+    NotBack,   // every record acknowledged, but the drive does not answer afterwards
     Failed,    // a write or a handshake failed; the rest was not sent
     Stopped,   // a stop was asked for; the records after the current one were not sent
     NoFile,    // the file could not be opened or read; nothing sent
@@ -91,6 +157,7 @@ struct UploadReport {
     std::size_t resends = 0;
     std::size_t failedRecord = 0;  // index of the record that failed (Failed only)
     std::string reason;            // Rejected: what is wrong with the image
+    DriveAnswer drive;             // Ok and NotBack: the drive after the upload
 };
 
 // The progress value for a record ending at pos of an image of size bytes:
@@ -124,6 +191,10 @@ public:
 
 private:
     UploadReport send(const LoadedImage& image, UploadPort& port);
+    // The line must stay quiet for ms; the interface processes its events
+    // between slices of it (the link is not held then).
+    int32_t awaitQuiet(UploadPort& port, uint32_t ms);
+    DriveAnswer awaitDrive(UploadPort& port);
     void pause(uint32_t ms);
 
     UploadView& view_;

@@ -40,7 +40,7 @@ bool CommandAuthority::motionButtonEnabled(C button) const {
     return serialControl_ && !(ctx_.scheduleRunning && lockedByRun(button));
 }
 
-int32_t CommandAuthority::readSerialControl() {
+Result CommandAuthority::readSerialControl() {
     if (!ctx_.link.portOpen()) return drive::portNotOpen;
     int32_t value = 0;
     const int32_t result = ctx_.link.read(drive::Reg::serialControl, value);
@@ -50,7 +50,7 @@ int32_t CommandAuthority::readSerialControl() {
     return result;
 }
 
-int32_t CommandAuthority::writeSerialControl() {
+Result CommandAuthority::writeSerialControl() {
     if (!ctx_.link.portOpen()) return drive::portNotOpen;
     const int32_t interfaceCode = ctx_.identity.interfaceCode;
     if (interfaceCode == 0 || interfaceCode == -1) {
@@ -85,8 +85,10 @@ void CommandAuthority::Switch_ModBusSwitch() {
         return;
     }
     serialControl_ = wanted;
-    writeSerialControl();
-    readSerialControl();
+    // A refused write puts the switch back by itself; the read-back then shows
+    // what the drive holds, and one that fails leaves the switch as it is.
+    (void)writeSerialControl();
+    (void)readSerialControl();
 }
 
 }  // namespace selvane::form

@@ -6,6 +6,7 @@
 // whose only link is the serial one always gives it the authority.
 #include <cstdint>
 
+#include "common/result.h"
 #include "form/bindings.h"
 #include "form/form_context.h"
 
@@ -22,12 +23,12 @@ public:
     // Reads the register into the authority and shows it; a failed read
     // changes nothing. -1 with the port closed. Also used by the read-back of
     // the pages.
-    int32_t readSerialControl();
+    Result readSerialControl();
     // Writes the authority to the register (2 for the serial link, 0 for the
     // fieldbus) and shows it. A serial-only or unidentified drive is not
     // written to. A failed write puts the switch back after 200 ms (the
     // authority keeps the value asked for until the next read).
-    int32_t writeSerialControl();
+    Result writeSerialControl();
 
     // The user flipped the switch: the drive is asked to hand the authority
     // over, and the switch ends showing what the drive holds. A flip while

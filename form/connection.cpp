@@ -48,7 +48,15 @@ std::vector<std::string> Connection::enumeratePorts() {
         portList_.erase(std::remove(portList_.begin(), portList_.end(), pinned), portList_.end());
         portList_.insert(portList_.begin(), pinned);
     }
+    for (const std::string& name : offered_)
+        if (std::find(portList_.begin(), portList_.end(), name) == portList_.end())
+            portList_.push_back(name);
     return portList_;
+}
+
+void Connection::offerPort(const std::string& name) {
+    if (std::find(offered_.begin(), offered_.end(), name) == offered_.end())
+        offered_.push_back(name);
 }
 
 void Connection::refreshComList() {
@@ -90,8 +98,9 @@ void Connection::disconnect() {
     lineLost_ = false;
     ctx_.view.setTimerEnabled(ui::TimerId::Timer1, false);
     ctx_.view.setTimerEnabled(ui::TimerId::Timer2, false);
-    serial::SerialLink& s = ctx_.link.serial();
-    if (s.isOpen(serial::SerialLink::activePort)) s.closePort(serial::SerialLink::activePort);
+    // The record is released whatever the close reports, and so is the claim
+    // on the device kept while a lost line waited to be opened again.
+    (void)ctx_.link.serial().closePort(serial::SerialLink::activePort);
     disconnected_.run();
 }
 
@@ -102,9 +111,21 @@ ConnectResult Connection::connect() {
                 C::Label_connectionError, C::Label_connectDetail})
         ctx_.view.setVisible(c, false);
     connectFailed_ = false;
-    disconnect();
-    ctx_.link.serial().active().name.clear();
     const std::string chosen = ctx_.view.text(C::ComboEdit_COMPorts);
+    serial::SerialLink& s = ctx_.link.serial();
+    if (chosen != selectCom && s.isOpen(serial::SerialLink::activePort) &&
+        s.active().name == chosen && !lineLost_) {
+        // The port chosen is open already (the last attempt of a search, or
+        // a search that gave up): it stays open, and ours, while its line is
+        // set anew, so that no other program can take it between two
+        // attempts. Everything else a disconnect does happens all the same.
+        ctx_.view.setTimerEnabled(ui::TimerId::Timer1, false);
+        ctx_.view.setTimerEnabled(ui::TimerId::Timer2, false);
+        disconnected_.run();
+    } else {
+        disconnect();
+        s.active().name.clear();
+    }
     if (chosen == selectCom) {
         ctx_.view.setVisible(C::Label_noSelectError, true);
         return ConnectResult::noPortChosen;
@@ -138,7 +159,10 @@ bool Connection::recoverLostPort() {
         if (!s.lineGone(port)) return true;
         // Keeping the dead descriptor would keep the device's name taken:
         // an adapter plugged in again would come back under another one.
-        s.closePort(port);
+        // The record is released whatever the close of a dead line reports;
+        // the claim on the device stays, so that no other program takes the
+        // port before it is opened again here.
+        (void)s.closeLostLine(port);
         lineLost_ = true;
     }
     if (!lineLost_) return false;

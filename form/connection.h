@@ -49,17 +49,27 @@ public:
     // Closes the port, lists the ports again and puts them in the choice,
     // each with its adapter's description and serial number beside it.
     void refreshComList();
+    // A port the system does not list (a path typed by hand, such as a
+    // udev rule's own name) that reached a drive before: offered after the
+    // listed ports from now on.
+    void offerPort(const std::string& name);
     // The start-up choices: the first port, 9600, EVEN.
     void fillComList();
     // Stops both polling timers and closes the port if it is open.
     void disconnect();
     // Opens the chosen port with the chosen baud rate and parity. A port that
-    // does not open says why, and what to do, under the page's fields.
+    // does not open says why, and what to do, under the page's fields. When
+    // the chosen port is open already, it stays open and only its line is
+    // set anew (serial/open_line.h): the connect search holds the port from
+    // its first attempt to its last.
     ConnectResult connect();
     // While the drive is lost: a port whose line is gone (a hang-up, an
     // unplugged adapter) is closed at once, so that the device can come back
     // under its name, and a port closed so is opened again by the same name
-    // with the same baud rate and parity, once per call until it opens. True
+    // with the same baud rate and parity, once per call until it opens. The
+    // claim on the device is kept meanwhile (SerialLink::closeLostLine):
+    // no other program can take the port before it is opened here again;
+    // disconnect ends it. True
     // when the port is open afterwards. Does nothing while another thread
     // holds the link (false), and never lets the interface process events.
     bool recoverLostPort();
@@ -102,6 +112,7 @@ private:
     PortListCache ports_;
     std::vector<std::string> portList_;
     std::vector<serial::PortInfo> portInfo_;  // the ports of the last listing
+    std::vector<std::string> offered_;        // ports offered besides the listing
     int32_t parityIndex_ = 0;
     bool connectFailed_ = false;
     OpenedLine lastLine_;

@@ -3,6 +3,7 @@
 #include "common/strict_int.h"
 #include "form/line_memory.h"
 #include "form/link_texts.h"
+#include "net/network_address.h"
 
 namespace selvane::form {
 
@@ -37,7 +38,7 @@ void ConnectionSearch::search() {
     // the drive is asked, and at the end what answered, or what was tried
     // and what to check.
     const auto language = [this] { return i18n::languageOf(ctx_.italianLanguage); };
-    const auto attemptNow = [this](int attempt) {
+    const auto lineNow = [this](int attempt) {
         SearchAttempt a;
         a.port = ctx_.view.text(C::ComboEdit_COMPorts);
         a.baudRate = Connection::baudRates[static_cast<std::size_t>(chosenBaudIndex(ctx_.view))];
@@ -46,9 +47,20 @@ void ConnectionSearch::search() {
         a.attempt = attempt;
         return a;
     };
+    // Through a network gateway the speed and parity of the drive's line are
+    // set on the gateway: the port is tried once, as it is.
+    const bool network = net::isNetworkName(ctx_.view.text(C::ComboEdit_COMPorts));
+    const int bauds = network ? 1 : 2;
+    const int parities = network ? 1 : 3;
+    const auto attemptNow = [&](int attempt) {
+        SearchAttempt a = lineNow(attempt);
+        a.network = network;
+        a.attempts = bauds * parities;
+        return a;
+    };
     int attempt = 0;
-    for (int b = 0; b < 2; ++b) {
-        for (int p = 0; p < 3; ++p) {
+    for (int b = 0; b < bauds; ++b) {
+        for (int p = 0; p < parities; ++p) {
             ++attempt;
             showDetail(searchAttemptText(language(), attemptNow(attempt)));
             ctx_.view.processEvents();
@@ -65,9 +77,11 @@ void ConnectionSearch::search() {
                 navigation_.goToPage(page::main);
                 return;
             }
-            ctx_.view.setItemIndex(C::ComboEdit_parityBit, (chosenParityIndex(ctx_.view) + 1) % 3);
+            if (!network)
+                ctx_.view.setItemIndex(C::ComboEdit_parityBit,
+                                       (chosenParityIndex(ctx_.view) + 1) % 3);
         }
-        ctx_.view.setItemIndex(C::ComboEdit_baudRate, 1 - chosenBaudIndex(ctx_.view));
+        if (!network) ctx_.view.setItemIndex(C::ComboEdit_baudRate, 1 - chosenBaudIndex(ctx_.view));
     }
     ctx_.view.setVisible(C::Label_connectionError, true);
     showDetail(
@@ -79,6 +93,8 @@ void ConnectionSearch::search() {
 void ConnectionSearch::remember() {
     const std::shared_ptr<LineMemory>& memory = ctx_.settings.lineMemory;
     if (!memory) return;
+    // A port typed by hand stays offered in the choice.
+    connection_.offerPort(ctx_.view.text(C::ComboEdit_COMPorts));
     memory->save({ctx_.view.text(C::ComboEdit_COMPorts),
                   Connection::baudRates[static_cast<std::size_t>(chosenBaudIndex(ctx_.view))],
                   chosenParityIndex(ctx_.view), ctx_.link.nodeId});

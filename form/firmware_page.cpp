@@ -7,6 +7,7 @@
 #include "firmware/boot_request.h"
 #include "firmware/image_file.h"
 #include "firmware/serial_upload_port.h"
+#include "i18n/messages.h"
 
 namespace selvane::form {
 namespace {
@@ -18,6 +19,9 @@ std::string_view rejectedText(firmware::ProblemKind kind) {
         case firmware::ProblemKind::TooLarge: return resultTooLarge;
         case firmware::ProblemKind::BodyTooLong: return resultRecordTooLong;
         case firmware::ProblemKind::PastEnd: return resultCutShort;
+        case firmware::ProblemKind::StrayBytes: return resultStrayBytes;
+        case firmware::ProblemKind::NoEndRecord: return resultNoEndRecord;
+        case firmware::ProblemKind::AfterEnd: return resultAfterEnd;
         case firmware::ProblemKind::NoRecord: break;
     }
     return resultNoRecord;
@@ -86,10 +90,26 @@ void FirmwarePage::Button_bootModeClick() {
     (void)connection_.connect();
     serial::SerialLink& link = ctx_.link.serial();
     // A drive that restarts may not answer properly: the result is not used.
-    if (link.isOpen(serial::SerialLink::activePort))
+    if (link.isOpen(serial::SerialLink::activePort)) {
         (void)firmware::sendBootRequest(link, ctx_.link.nodeId, ctx_.settings.bootCode);
+        bootLoaderWaits_ = true;
+    }
     connection_.setConnectFailed(true);
     prepareFirmwarePage();
+    showBootNote();
+}
+
+void FirmwarePage::driveAnswered() {
+    bootLoaderWaits_ = false;
+    showBootNote();
+}
+
+void FirmwarePage::showBootNote() {
+    const i18n::Language language = i18n::languageOf(ctx_.italianLanguage);
+    ctx_.view.setText(
+        C::Label_bootNote,
+        bootLoaderWaits_ ? i18n::message(language, i18n::Message::bootLoaderWaits) : std::string());
+    ctx_.view.setVisible(C::Label_bootNote, bootLoaderWaits_);
 }
 
 void FirmwarePage::Button_ProgramFirmwareClick() {
@@ -104,12 +124,17 @@ void FirmwarePage::Button_ProgramFirmwareClick() {
     const firmware::LineChoice line{
         Connection::baudRates[static_cast<std::size_t>(chosenBaudIndex(ctx_.view))],
         static_cast<serial::Parity>(connection_.parityIndex())};
-    firmware::SerialUploadPort port(ctx_.link.serial(), line);
+    firmware::SerialUploadPort port(ctx_.link.serial(), line, ctx_.link.nodeId);
     lastUpload_ = uploader_.upload(image, port);
     // The full reason does not fit the result line.
     if (lastUpload_.outcome == firmware::UploadOutcome::Rejected)
         ctx_.view.setText(C::Label_ResultFirmware,
                           std::string(rejectedText(image.scan.problems.front().kind)));
+    // A drive that took the image but answers no Modbus is one for the
+    // firmware page: Upload stays offered, as after a failed search.
+    if (lastUpload_.outcome == firmware::UploadOutcome::NotBack) connection_.setConnectFailed(true);
+    // A drive that answers again has left its boot loader.
+    if (lastUpload_.outcome == firmware::UploadOutcome::Ok) driveAnswered();
 }
 
 bool FirmwarePage::mayClose() {

@@ -35,6 +35,9 @@ inline constexpr std::string_view resultTooLarge = "         File too large !";
 inline constexpr std::string_view resultRecordTooLong = "         Record too long !";
 inline constexpr std::string_view resultCutShort = "         File cut short !";
 inline constexpr std::string_view resultNoRecord = "         No record in file !";
+inline constexpr std::string_view resultStrayBytes = "         Stray bytes in file !";
+inline constexpr std::string_view resultNoEndRecord = "         No end record !";
+inline constexpr std::string_view resultAfterEnd = "         Record after the end !";
 // Asked when the window is closed while the records go out.
 inline constexpr const char* closeDuringUploadQuestion =
     "A firmware upload is running. Stop it after the current record and close the window? "
@@ -63,6 +66,14 @@ public:
     bool mayClose();
     // What the last upload did (nothing sent: NoFile or Rejected).
     const firmware::UploadReport& lastUpload() const { return lastUpload_; }
+
+    // After Boot mode the drive waits in its boot loader, answering no
+    // Modbus: a note beside the button says so until the drive answers again
+    // (an upload it took, or a connection that found it).
+    bool bootLoaderWaits() const { return bootLoaderWaits_; }
+    void driveAnswered();
+    // The note in the window's language (after a language change too).
+    void showBootNote();
 
 private:
     // The page as the upload sees it.
@@ -93,6 +104,7 @@ private:
     PageView pageView_;
     firmware::Uploader uploader_;
     firmware::UploadReport lastUpload_;
+    bool bootLoaderWaits_ = false;
 };
 
 }  // namespace selvane::form

@@ -17,6 +17,7 @@
 #include "drive/live_readings.h"
 #include "drive/motion_commands.h"
 #include "firmware/boot_code.h"
+#include "form/alarm_history.h"
 #include "form/guarded_view.h"
 #include "form/hooks.h"
 #include "form/pages.h"
@@ -47,9 +48,11 @@ struct FormSettings {
     // Where the line that last reached a drive is kept between runs; none:
     // nothing is remembered.
     std::shared_ptr<LineMemory> lineMemory{};
-    // The time of day as the status line shows it ("14:03:27"); empty: the
-    // machine's local time.
-    std::function<std::string()> timeOfDay{};
+    // A moment (milliseconds since the epoch) as the status line shows its
+    // time of day ("14:03:27"); empty: in the machine's local time.
+    std::function<std::string(int64_t)> timeOfDay{};
+    // The time and time zone the alarm history notes; empty: the machine's.
+    std::function<WallTime()> wallClock{};
     // The clock that ages the port listing (kept for a second); empty: the
     // machine's steady clock.
     std::function<std::chrono::steady_clock::time_point()> portListClock{};

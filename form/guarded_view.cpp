@@ -107,11 +107,22 @@ bool GuardedView::confirm(const std::string& question) {
     return mayRunEventLoop() && window_.confirm(question);
 }
 
+std::optional<int> GuardedView::chooseFromList(const ui::ListChoice& choice) {
+    return mayRunEventLoop() ? window_.chooseFromList(choice) : std::nullopt;
+}
+
+bool GuardedView::confirmChanges(const ui::ChangeConfirmation& changes) {
+    return mayRunEventLoop() && window_.confirmChanges(changes);
+}
+
 void GuardedView::post(std::function<void()> fn) {
     if (!closed_) window_.post(std::move(fn));
 }
 void GuardedView::showError(const std::string& message) {
     if (!closed_) window_.showError(message);
+}
+void GuardedView::showInformation(const std::string& message) {
+    if (!closed_) window_.showInformation(message);
 }
 bool GuardedView::openUrl(const std::string& address) {
     return !closed_ && window_.openUrl(address);

@@ -64,10 +64,13 @@ public:
     void processEvents() override;
     void post(std::function<void()> fn) override;
     void showError(const std::string& message) override;
+    void showInformation(const std::string& message) override;
     bool openUrl(const std::string& address) override;
     std::optional<std::string> chooseOpenFile(const ui::FileDialog& dialog) override;
     std::optional<std::string> chooseSaveFile(const ui::FileDialog& dialog) override;
     bool confirm(const std::string& question) override;
+    std::optional<int> chooseFromList(const ui::ListChoice& choice) override;
+    bool confirmChanges(const ui::ChangeConfirmation& changes) override;
 
 private:
     // False (and the refusal counted) when this thread holds the link.

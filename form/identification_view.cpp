@@ -2,6 +2,7 @@
 
 #include "common/clock.h"
 #include "form/info_text.h"
+#include "form/live_fields.h"
 
 namespace selvane::form {
 
@@ -11,11 +12,15 @@ void DriveIdentification::showGearRatio(const std::string& text) {
 
 void DriveIdentification::profileApplied() { profile_.applyDeviceProfile(); }
 
-int32_t DriveIdentification::identifyDrive() {
-    return drive::identifyDrive(ctx_.link, ctx_.identity, *this);
+Result DriveIdentification::identifyDrive() {
+    const Result result = drive::identifyDrive(ctx_.link, ctx_.identity, *this);
+    // The drive may have another setup than before (another drive, a
+    // restart): the next command takes the option bits from its word.
+    if (result.ok()) ctx_.commands.forgetOptions();
+    return result;
 }
 
-int32_t DriveIdentification::reconnectDrive() {
+Result DriveIdentification::reconnectDrive() {
     const int32_t result = identifyDrive();
     if (result == drive::linkUnavailable) return 1;
     PollState& poll = ctx_.poll;
@@ -27,13 +32,19 @@ int32_t DriveIdentification::reconnectDrive() {
             poll.reconnectFailures = 0;
         }
         buildInfoText(ctx_);
+        // The first write to a drive that answers again is what it has not
+        // confirmed yet (a stop, an emergency, a jog release), before
+        // anything else; one that fails stays pending for the next tick.
+        if (ctx_.commands.pending() != 0) (void)ctx_.commands.deliverPending();
         reconnected_.run();
         return 0;
     }
     poll.commLost = true;
+    ctx_.commands.driveLost();
     if (poll.reconnectFailures < 5) {
         ++poll.reconnectFailures;
-        ctx_.view.setText(ui::Control::Edit_position, " - - - ");
+        ctx_.view.setText(ui::Control::Edit_position, unknownValueText);
+        showLiveValuesUnknown(ctx_.view);
         drive::DeviceIdentity& id = ctx_.identity;
         id.modelIndex = -1;
         id.hwVersionText.clear();

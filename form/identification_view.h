@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "common/result.h"
 #include "drive/identification.h"
 #include "form/device_profile.h"
 #include "form/form_context.h"
@@ -19,13 +20,13 @@ public:
     DriveIdentification(FormContext& ctx, DeviceProfile& profile) : ctx_(ctx), profile_(profile) {}
 
     // Identifies the drive (drive/identification.h for the results).
-    int32_t identifyDrive();
+    Result identifyDrive();
     // Identifies; on success forgets earlier failures, rebuilds the
     // information text and runs the read-back of the page shown (0). On
     // failure marks the drive lost and counts (1): the first five failures
     // blank the identity, the fifth slows the polling to 750 ms. A link that
     // cannot be taken (the window is closing) changes nothing and gives 1.
-    int32_t reconnectDrive();
+    Result reconnectDrive();
 
     // Work run after every successful reconnect: the read-back of the page
     // shown.

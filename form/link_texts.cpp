@@ -1,7 +1,6 @@
 #include "form/link_texts.h"
 
-#include <system_error>
-#include <vector>
+#include "net/network_address.h"
 
 namespace selvane::form {
 namespace {
@@ -9,64 +8,6 @@ namespace {
 using i18n::Language;
 
 bool italian(Language language) { return language == Language::Italian; }
-
-std::string holderList(const std::vector<serial::PortHolder>& holders) {
-    std::string text;
-    for (const serial::PortHolder& h : holders) {
-        if (!text.empty()) text += ", ";
-        text += h.name + " (pid " + std::to_string(h.pid) + ")";
-    }
-    return text;
-}
-
-std::string systemText(int error) {
-    return error == 0 ? std::string() : std::error_code(error, std::generic_category()).message();
-}
-
-// The Italian words for the reasons the serial layer tells apart.
-std::string openFailureItalian(const std::string& path, const serial::OpenFailure& f) {
-    using serial::OpenReason;
-    const std::string group = f.deviceGroup.empty() ? "dialout" : f.deviceGroup;
-    switch (f.reason) {
-        case OpenReason::None: return {};
-        case OpenReason::AlreadyOpen: return path + " è già aperta in questo programma";
-        case OpenReason::PermissionDenied:
-            return "permesso negato: questo utente non può aprire " + path +
-                   ". Le porte seriali appartengono al gruppo '" + group +
-                   "': aggiungersi con 'sudo usermod -aG " + group +
-                   " $USER', poi chiudere la sessione e rientrare";
-        case OpenReason::NoSuchDevice: {
-            std::string text = "il dispositivo " + path + " non esiste";
-            if (f.existingPorts.empty())
-                return text + "; su questa macchina non c'è nessuna porta seriale";
-            text += "; le porte seriali di questa macchina sono: ";
-            for (std::size_t i = 0; i < f.existingPorts.size(); ++i)
-                text += (i == 0 ? "" : ", ") + f.existingPorts[i];
-            return text;
-        }
-        case OpenReason::NotASerialPort: return path + " non è una porta seriale";
-        case OpenReason::InUse:
-            return path + " è in uso da un altro programma: " + holderList(f.holders) +
-                   ". Chiuderlo e connettersi di nuovo";
-        case OpenReason::ExclusiveLock:
-            if (f.holders.empty())
-                return "un altro programma ha aperto " + path +
-                       " in esclusiva (non si può sapere quale: forse di un altro utente). "
-                       "Chiuderlo e connettersi di nuovo";
-            return "un altro programma ha aperto " + path +
-                   " in esclusiva: " + holderList(f.holders) + ". Chiuderlo e connettersi di nuovo";
-        case OpenReason::LineSetupFailed: {
-            const std::string why = systemText(f.systemError);
-            return path + " è stata aperta ma la sua linea non si può impostare" +
-                   (why.empty() ? std::string() : " (" + why + ")");
-        }
-        case OpenReason::Other: {
-            const std::string why = systemText(f.systemError);
-            return "impossibile aprire " + path + (why.empty() ? std::string() : ": " + why);
-        }
-    }
-    return "impossibile aprire " + path;
-}
 
 std::string capitalised(std::string text) {
     if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
@@ -89,6 +30,13 @@ const char* parityName(int parityIndex) {
 }
 
 std::string searchAttemptText(Language language, const SearchAttempt& a) {
+    if (a.network) {
+        if (italian(language))
+            return "Prova attraverso il gateway " + a.port + ", nodo " + std::to_string(a.node) +
+                   " (velocità e parità sono quelle del gateway: un solo tentativo) …";
+        return "Trying through the gateway " + a.port + ", node " + std::to_string(a.node) +
+               " (the speed and parity are the gateway's: one attempt) …";
+    }
     const std::string count = std::to_string(a.attempt) + (italian(language) ? " di " : " of ") +
                               std::to_string(a.attempts);
     if (italian(language))
@@ -99,6 +47,10 @@ std::string searchAttemptText(Language language, const SearchAttempt& a) {
 }
 
 std::string searchFoundText(Language language, const SearchAttempt& a) {
+    if (a.network)
+        return (italian(language) ? "Azionamento trovato attraverso il gateway, nodo "
+                                  : "Drive found through the gateway, node ") +
+               std::to_string(a.node);
     if (italian(language))
         return "Azionamento trovato a " + lineText(a.baudRate, a.parityIndex) + ", nodo " +
                std::to_string(a.node) + " (tentativo " + std::to_string(a.attempt) + " di " +
@@ -110,6 +62,16 @@ std::string searchFoundText(Language language, const SearchAttempt& a) {
 
 std::string searchFailedText(Language language, const std::string& port, int node) {
     const std::string n = std::to_string(node);
+    if (net::isNetworkName(port)) {
+        if (italian(language))
+            return "Nessuna risposta dal nodo " + n + " attraverso il gateway " + port +
+                   ". Controllare le impostazioni seriali del gateway (velocità, parità), il suo "
+                   "cavo verso l'azionamento, l'indirizzo del nodo impostato sull'azionamento e "
+                   "che l'azionamento sia alimentato.";
+        return "No answer from node " + n + " through the gateway " + port +
+               ". Check the gateway's serial settings (speed, parity), its cable to the drive, "
+               "the node id set on the drive, and that the drive has power.";
+    }
     if (italian(language))
         return "Nessuna risposta dal nodo " + n + " su " + port +
                " a 9600 e 19200 baud, con EVEN, NO PARITY e ODD. Controllare il cavo e i suoi "
@@ -130,9 +92,7 @@ std::string nodeIdText(Language language) {
 std::string openFailureText(Language language, const std::string& devicePath,
                             const serial::OpenFailure& failure) {
     if (failure.reason == serial::OpenReason::None) return {};
-    return capitalised(italian(language) ? openFailureItalian(devicePath, failure)
-                                         : serial::describeOpenFailure(devicePath, failure)) +
-           ".";
+    return capitalised(serial::describeOpenFailure(devicePath, failure, language)) + ".";
 }
 
 std::string linkStatusText(Language language, const LinkStatusParts& p) {

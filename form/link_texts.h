@@ -22,6 +22,9 @@ struct SearchAttempt {
     int node = 1;
     int attempt = 1;
     int attempts = 6;
+    // Through a network gateway: the speed and parity are the gateway's,
+    // so there is one attempt and the texts name no line setting.
+    bool network = false;
 };
 // While an attempt runs: "Trying 9600 baud, EVEN (1 of 6) on ttyUSB0, node 1 …".
 std::string searchAttemptText(i18n::Language language, const SearchAttempt& a);

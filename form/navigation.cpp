@@ -97,7 +97,10 @@ int Navigation::showPage(int pageCode) {
             view.setVisible(C::Panel_details, true);
             break;
         case page::schedule:
-            view.setTimerEnabled(ui::TimerId::Timer1, false);
+            // The schedule page polls as the main page does: a run shows
+            // where the axis stands, and the status line stays current.
+            ctx_.poll.pollSlot = 0;
+            view.setTimerEnabled(ui::TimerId::Timer1, true);
             view.setTimerEnabled(ui::TimerId::Timer2, false);
             view.setVisible(C::Panel_schedule, true);
             break;

@@ -3,15 +3,19 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <utility>
 
-#include "drive/result_text.h"
+#include "common/file_access.h"
+#include "form/field_value.h"
 #include "form/pages.h"
+#include "i18n/messages.h"
+#include "i18n/texts.h"
+#include "modbus/result_text.h"
 #include "params/backup.h"
 #include "params/drive_setup.h"
 #include "params/page_reads.h"
 #include "params/parameter_table.h"
+#include "params/verdict.h"
 
 namespace selvane::form {
 
@@ -21,33 +25,6 @@ using params::Param;
 namespace {
 
 constexpr uint32_t kBlack = 0xFF000000;
-
-// The caption beside each parameter field, which names the field in the
-// conversion error.
-constexpr std::pair<C, C> kFieldCaptions[] = {
-    {C::Edit_target, C::Label_targPosition},
-    {C::Edit_pulsePerRev, C::Label_pulsePerRev},
-    {C::Edit_preset, C::Label_preset},
-    {C::Edit_jogStepLenght, C::Label_JogStepLenght},
-    {C::Edit_limit1, C::Label_limit1},
-    {C::Edit_limit0, C::Label_limit0},
-    {C::Edit_deltaSpacePos, C::Label_deltaSpacePos},
-    {C::Edit_deltaSpaceNeg, C::Label_deltaSpaceNeg},
-    {C::Edit_workSpeed, C::Label_workSpeed},
-    {C::Edit_jogSpeed, C::Label_jogSpeed},
-    {C::Edit_acceleration, C::Label_acceleration},
-    {C::Edit_deceleration, C::Label_deceleration},
-    {C::Edit_maxFollErr, C::Label_maxFoll},
-    {C::Edit_posWinTime, C::Label_posWinTime},
-    {C::Edit_posWin, C::Label_posWin},
-    {C::Edit_kpPosLoop, C::Label_kpPosLoop},
-    {C::Edit_kiPosLoop, C::Label_kiPosLoop},
-    {C::Edit_startTorqTime, C::Label_startTorqTime},
-    {C::Edit_startTorq, C::Label_startTorq},
-    {C::Edit_maxCurr, C::Label_maxCurr},
-    {C::Edit_kpCurrLoop, C::Label_kpCurr},
-    {C::Edit_kiCurrLoop, C::Label_kiCurr},
-};
 
 std::string utcStamp() {
     const std::time_t now = std::time(nullptr);
@@ -61,10 +38,7 @@ std::string utcStamp() {
 }  // namespace
 
 void WindowParameterIo::showConversionError(ui::Control field, const std::string& message) {
-    std::string caption = ui::controlInfo(field).name;
-    for (const auto& [edit, label] : kFieldCaptions)
-        if (edit == field) caption = ctx_.view.text(label);
-    ctx_.view.showError(message + " (" + caption + ")");
+    ctx_.view.showError(message + " (" + fieldCaption(ctx_.view, field) + ")");
 }
 
 void ParameterPages::bind(Bindings& b) {
@@ -72,8 +46,9 @@ void ParameterPages::bind(Bindings& b) {
         const Param p = info.param;
         const UiEvent key =
             info.key == params::ConfirmKey::keyDown ? UiEvent::EnterKeyDown : UiEvent::EnterKeyUp;
-        b.on(info.field, key, [this, p] { confirmField(p); });
-        b.on(info.field, UiEvent::Exit, [this, p] { confirmField(p); });
+        b.on(info.field, key, [this, p] { confirmField(p, params::Confirmation::enter); });
+        b.on(info.field, UiEvent::Exit,
+             [this, p] { confirmField(p, params::Confirmation::leave); });
     }
     b.on(C::ComboEdit_countDir, UiEvent::ClosePopup, [this] { ComboEdit_countDirClosePopup(); });
     b.on(C::ComboEdit_incremental, UiEvent::ClosePopup,
@@ -93,11 +68,15 @@ params::EntryContext ParameterPages::entryContext() const {
     return params::entryContextOf(ctx_.identity, ctx_.link.map);
 }
 
-int32_t ParameterPages::readParameter(Param p) {
+Result ParameterPages::readParameter(Param p) {
     return params::readParameter(p, io_, ctx_.parameters, ctx_.identity.modelIndex);
 }
 
-int32_t ParameterPages::runPageRead(const params::PageRead& read) {
+params::TargetWindowRead ParameterPages::readTargetWindow() {
+    return params::readTargetWindow(io_, ctx_.parameters, ctx_.identity.modelIndex);
+}
+
+Result ParameterPages::runPageRead(const params::PageRead& read) {
     using K = params::PageRead::Kind;
     switch (read.kind) {
         case K::parameter: return readParameter(read.param);
@@ -111,10 +90,11 @@ int32_t ParameterPages::runPageRead(const params::PageRead& read) {
     return -1;
 }
 
-int32_t ParameterPages::readPageParameters(int pageCode) {
+Result ParameterPages::readPageParameters(int pageCode) {
     ui::View& view = ctx_.view;
     view.setFill(C::Text_infoShort, kBlack);
     view.setText(C::Text_infoShort, ctx_.identity.modelLine);
+    hideOutcomes();
     int32_t result = readParameter(Param::target);
     if (result != 0) {
         showInRed("Connection ERROR");
@@ -122,7 +102,7 @@ int32_t ParameterPages::readPageParameters(int pageCode) {
     }
     result |= authority_.readSerialControl();
     for (const params::PageRead& read : params::pageReads(pageCode)) result |= runPageRead(read);
-    polling_.readAlarmWord();
+    result |= polling_.readAlarmWord();
     return result;
 }
 
@@ -132,16 +112,123 @@ void ParameterPages::showInRed(const std::string& reason) {
     ctx_.view.setFill(C::Text_infoShort, ui::colour::red);
 }
 
-void ParameterPages::enterParameter(Param p) {
-    const params::EntryOutcome out =
-        params::enterParameter(p, io_, ctx_.parameters, entryContext());
-    if (out.status == params::EntryStatus::noRule) showInRed(out.message);
+void ParameterPages::showIfFailed(Result change, Result readBack) {
+    if (!change.ok() || !readBack.ok()) showInRed("Connection ERROR");
 }
 
-void ParameterPages::confirmField(Param p) {
+namespace {
+
+// The caption that names a parameter's unit, where its field has one.
+std::optional<C> unitCaptionOf(Param p) {
+    switch (p) {
+        case Param::workSpeed: return C::Label_workSpeed;
+        case Param::jogSpeed: return C::Label_jogSpeed;
+        case Param::acceleration: return C::Label_acceleration;
+        case Param::deceleration: return C::Label_deceleration;
+        default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+void ParameterPages::showRefused(Param p, const params::EntryOutcome& out) {
+    // The unit as the caption shows it ("Jog speed [pulse/s]"): the one of
+    // the identified model, in the window's language.
+    std::string unit;
+    if (const std::optional<C> caption = unitCaptionOf(p)) {
+        const std::string text = ctx_.view.text(*caption);
+        const std::size_t open = text.find('[');
+        const std::size_t close = text.find(']', open);
+        if (open != std::string::npos && close != std::string::npos)
+            unit = " " + text.substr(open + 1, close - open - 1);
+    }
+    showInRed(i18n::message(i18n::languageOf(ctx_.italianLanguage), i18n::Message::entryOutOfRange,
+                            {std::to_string(out.value), std::to_string(out.rule.lower),
+                             std::to_string(out.rule.upper), unit}));
+}
+
+void ParameterPages::enterParameter(Param p, params::Confirmation how) {
+    const params::EntryOutcome out =
+        params::enterParameter(p, io_, ctx_.parameters, entryContext(), how);
+    if (out.status == params::EntryStatus::unchanged) return;
+    if (out.status == params::EntryStatus::noRule) showInRed(out.message);
+    if (out.status == params::EntryStatus::outOfRange) showRefused(p, out);
+    showOutcome(p, out);
+}
+
+void ParameterPages::confirmField(Param p, params::Confirmation how) {
     const ReentryGuard operation = ctx_.startOperation();
     if (!operation) return;
-    enterParameter(p);
+    enterParameter(p, how);
+}
+
+i18n::Language ParameterPages::language() const {
+    return ctx_.italianLanguage != 0 ? i18n::Language::Italian : i18n::Language::English;
+}
+
+i18n::Message verdictMessage(params::Verdict v) {
+    using V = params::Verdict;
+    using M = i18n::Message;
+    switch (v) {
+        case V::taken:
+        case V::takenAlreadyInvalid: break;
+        case V::refusedMarked: return M::entryNotTakenMarked;
+        case V::refusedNewInvalid: return M::entryNotTakenInvalid;
+        case V::notConfirmed: return M::entryNotConfirmed;
+        case V::notConfirmedInvalid: return M::entryNotConfirmedInvalid;
+    }
+    return M::entryTakenAlreadyInvalid;
+}
+
+void ParameterPages::showOutcome(Param p, const params::EntryOutcome& out) {
+    const params::ParameterInfo& info = params::parameterInfo(p);
+    const i18n::Language lang = language();
+    if (out.status == params::EntryStatus::writeFailed) {
+        showOutcomeText(info.field, info.page,
+                        i18n::message(lang, i18n::Message::entryNotWritten,
+                                      {modbus::describeResult(out.writeResult)}),
+                        true);
+        return;
+    }
+    if (out.status != params::EntryStatus::written) return;
+    if (!out.dependentsRefused.empty()) {
+        std::string captions;
+        for (Param d : out.dependentsRefused)
+            captions += (captions.empty() ? "" : ", ") +
+                        fieldCaption(ctx_.view, params::parameterInfo(d).field);
+        showOutcomeText(info.field, info.page,
+                        i18n::message(lang, i18n::Message::entryDependentsRefused, {captions}),
+                        true);
+        return;
+    }
+    if (out.verdict == params::Verdict::taken) return;
+    showOutcomeText(info.field, info.page, i18n::message(lang, verdictMessage(out.verdict)),
+                    !params::isTaken(out.verdict));
+}
+
+void ParameterPages::showOutcomeText(ui::Control field, int page, const std::string& text,
+                                     bool notTaken) {
+    const C label = page == page::setup           ? C::Label_setupOutcome
+                    : page == page::advancedSetup ? C::Label_advSetupOutcome
+                                                  : C::Form1;
+    if (label == C::Form1) {
+        // The main page's target has no line of its own: the top line says it.
+        if (notTaken) showInRed(text);
+        return;
+    }
+    ui::View& view = ctx_.view;
+    // Under the field, as wide as the field, its mark and the gap to the
+    // next column.
+    const ui::Rect f = view.geometry(field);
+    view.setGeometry(label, {f.x, f.y + f.height, f.width + f.width * 3 / 10, 14});
+    view.setText(label, text);
+    view.setFill(label, notTaken ? ui::colour::red : kBlack);
+    view.setVisible(label, true);
+}
+
+void ParameterPages::hideOutcomes() {
+    ctx_.view.setVisible(C::Label_setupOutcome, false);
+    ctx_.view.setVisible(C::Label_advSetupOutcome, false);
 }
 
 std::optional<int32_t> ParameterPages::enterTarget() {
@@ -152,6 +239,7 @@ std::optional<int32_t> ParameterPages::enterTarget() {
         showInRed(out.message);
         return std::nullopt;
     }
+    if (out.status == params::EntryStatus::outOfRange) showRefused(Param::target, out);
     // A target that did not reach the drive: no move toward the one it held.
     if (out.status == params::EntryStatus::writeFailed) {
         showInRed("Connection ERROR");
@@ -162,7 +250,7 @@ std::optional<int32_t> ParameterPages::enterTarget() {
 
 // ----------------------------------------------------------------- selectors
 
-int32_t ParameterPages::readCountDir() {
+Result ParameterPages::readCountDir() {
     int item = ctx_.view.itemIndex(C::ComboEdit_countDir);
     const int32_t r = options_.readCountDir(item);
     if (r == 0) ctx_.view.setItemIndex(C::ComboEdit_countDir, item);
@@ -170,7 +258,7 @@ int32_t ParameterPages::readCountDir() {
     return r;
 }
 
-int32_t ParameterPages::readIncrementalJog() {
+Result ParameterPages::readIncrementalJog() {
     int item = 0;
     const int32_t r = options_.readIncrementalJog(item);
     ctx_.view.setItemIndex(C::ComboEdit_incremental, item);
@@ -178,14 +266,14 @@ int32_t ParameterPages::readIncrementalJog() {
     return r;
 }
 
-int32_t ParameterPages::readWatchdog() {
+Result ParameterPages::readWatchdog() {
     int item = 0;
     const int32_t r = options_.readWatchdog(item);
     ctx_.view.setItemIndex(C::ComboEdit_watchdog, item);
     return r;
 }
 
-int32_t ParameterPages::readAutoBrake() {
+Result ParameterPages::readAutoBrake() {
     int item = 0;
     const int32_t r = options_.readAutoBrake(item);
     ctx_.view.setItemIndex(C::ComboEdit_disabilitaFreno, item);
@@ -193,7 +281,7 @@ int32_t ParameterPages::readAutoBrake() {
     return r;
 }
 
-int32_t ParameterPages::readAxisTorque() {
+Result ParameterPages::readAxisTorque() {
     int item = ctx_.view.itemIndex(C::ComboEdit_Coppia);
     const int32_t r = options_.readAxisTorque(item);
     if (r == 0) ctx_.view.setItemIndex(C::ComboEdit_Coppia, item);
@@ -201,7 +289,7 @@ int32_t ParameterPages::readAxisTorque() {
     return r;
 }
 
-int32_t ParameterPages::readOutputs() {
+Result ParameterPages::readOutputs() {
     params::Outputs o;
     const int32_t r = options_.readOutputs(ctx_.identity.modelIndex, o);
     ctx_.view.setItemIndex(C::ComboEdit_out1, o.out1 ? 1 : 0);
@@ -213,60 +301,71 @@ int32_t ParameterPages::readOutputs() {
 void ParameterPages::ComboEdit_countDirClosePopup() {
     const ReentryGuard operation = ctx_.startOperation();
     if (!operation) return;
-    options_.writeCountDir(ctx_.view.itemIndex(C::ComboEdit_countDir) == 1 ? 1 : 0);
-    readCountDir();
+    // The counting direction is a register of the stored setup: written,
+    // committed and judged as a parameter is.
+    const params::SelectorChange change = params::changeSelector(
+        params::Selector::countDir, ctx_.view.itemIndex(C::ComboEdit_countDir) == 1 ? 1 : 0, io_,
+        options_, ctx_.identity.deviceProfile);
+    showIfFailed(change.write, readCountDir());
+    if (change.verdict && *change.verdict != params::Verdict::taken)
+        showOutcomeText(C::ComboEdit_countDir, page::setup,
+                        i18n::message(language(), verdictMessage(*change.verdict)),
+                        !params::isTaken(*change.verdict));
 }
 
 void ParameterPages::ComboEdit_incrementalClosePopup() {
     const ReentryGuard operation = ctx_.startOperation();
     if (!operation) return;
     const bool on = ctx_.view.itemIndex(C::ComboEdit_incremental) == 1;
-    if (options_.setIncrementalJog(on) != 0) return;
+    const Result written = options_.setIncrementalJog(on);
+    showIfFailed(written);
+    if (!written.ok()) return;
     ctx_.view.setVisible(C::Label_vediIncremento, on);
 }
 
 void ParameterPages::ComboEdit_watchdogClosePopup() {
     const ReentryGuard operation = ctx_.startOperation();
     if (!operation) return;
-    options_.setWatchdog(ctx_.view.itemIndex(C::ComboEdit_watchdog) == 1);
-    readWatchdog();
+    const Result written = options_.setWatchdog(ctx_.view.itemIndex(C::ComboEdit_watchdog) == 1);
+    showIfFailed(written, readWatchdog());
 }
 
 void ParameterPages::ComboEdit_disabilitaFrenoClosePopup() {
     const ReentryGuard operation = ctx_.startOperation();
     if (!operation) return;
-    options_.setAutoBrakeDisabled(ctx_.view.itemIndex(C::ComboEdit_disabilitaFreno) == 1);
-    readAutoBrake();
-    readOutputs();
+    const Result written =
+        options_.setAutoBrakeDisabled(ctx_.view.itemIndex(C::ComboEdit_disabilitaFreno) == 1);
+    const Result brake = readAutoBrake();
+    showIfFailed(written, brake.ok() ? readOutputs() : brake);
 }
 
 void ParameterPages::ComboEdit_CoppiaClosePopup() {
     const ReentryGuard operation = ctx_.startOperation();
     if (!operation) return;
-    options_.setAxisTorque(ctx_.view.itemIndex(C::ComboEdit_Coppia));
-    readAxisTorque();
+    const Result written = options_.setAxisTorque(ctx_.view.itemIndex(C::ComboEdit_Coppia));
+    showIfFailed(written, readAxisTorque());
 }
 
 void ParameterPages::ComboEdit_out1ClosePopup() {
     const ReentryGuard operation = ctx_.startOperation();
     if (!operation) return;
-    options_.setOut1(ctx_.view.itemIndex(C::ComboEdit_out1) == 1);
-    readOutputs();
+    const Result written = options_.setOut1(ctx_.view.itemIndex(C::ComboEdit_out1) == 1);
+    showIfFailed(written, readOutputs());
 }
 
 void ParameterPages::ComboEdit_out2ClosePopup() {
     const ReentryGuard operation = ctx_.startOperation();
     if (!operation) return;
-    options_.setOut2(ctx_.view.itemIndex(C::ComboEdit_out2) == 1);
-    readOutputs();
-    readAutoBrake();
+    const Result written = options_.setOut2(ctx_.view.itemIndex(C::ComboEdit_out2) == 1);
+    const Result outputs = readOutputs();
+    showIfFailed(written, outputs.ok() ? readAutoBrake() : outputs);
 }
 
 void ParameterPages::ComboEdit_out3ClosePopup() {
     const ReentryGuard operation = ctx_.startOperation();
     if (!operation) return;
-    options_.setOut3(ctx_.view.itemIndex(C::ComboEdit_out3) == 1);
-    readOutputs();
+    const Result written = options_.setOut3(ctx_.view.itemIndex(C::ComboEdit_out3) == 1);
+    showIfFailed(written, readOutputs());
 }
 
 // ------------------------------------------------------------------ defaults
@@ -284,21 +383,17 @@ std::string ParameterPages::backupFolder() const {
     return base + "/selvane-setup/backups";
 }
 
-std::string ParameterPages::saveAutomaticBackup(const std::string& path) {
+std::string ParameterPages::saveSetup(const std::string& path, std::vector<std::string>& outside) {
     const params::DriveSetupRead setup = params::readDriveSetup(io_, options_, ctx_.identity);
     if (!setup.failures.empty())
-        return "the drive's parameters could not be read (" + setup.failures.front() + ")";
+        return "the drive's parameters could not be read (" +
+               params::describeFailure(setup.failures.front()) + ")";
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    const std::string partial = path + ".part";
-    {
-        std::ofstream file(partial, std::ios::binary | std::ios::trunc);
-        file << params::writeBackup(setup.backup);
-        file.flush();
-        if (!file) return "the backup could not be written to " + path;
-    }
-    std::filesystem::rename(partial, path, ec);
-    if (ec) return "the backup could not be written to " + path + " (" + ec.message() + ")";
+    const ReplaceOutcome saved = replaceFileContents(path, params::writeBackup(setup.backup));
+    if (!saved.ok)
+        return "the backup could not be saved to " + path + ": " + describeReplace(saved);
+    outside = params::valuesOutsideRules(setup.backup, entryContext());
     return {};
 }
 
@@ -315,8 +410,9 @@ void ParameterPages::Button_defaultClick() {
                       path))
         return;
     // No defaults without a copy of what they replace.
-    if (const std::string problem = saveAutomaticBackup(path); !problem.empty()) {
-        view.showError("The defaults were not restored: " + problem + ".");
+    std::vector<std::string> outside;
+    if (const std::string problem = saveSetup(path, outside); !problem.empty()) {
+        view.showError(i18n::message(language(), i18n::Message::defaultsNotRestored, {problem}));
         return;
     }
 
@@ -326,26 +422,40 @@ void ParameterPages::Button_defaultClick() {
     const auto write = [&c, &failure] {
         if (const int32_t r = c.write(); r != 0 && failure == 0) failure = r;
     };
-    c.flags.loadDefaults = true;
-    c.flags.incrementalJog = false;
-    c.flags.watchdogOn = false;
-    write();
+    // The options the defaults clear are cleared after the others were taken
+    // from the drive.
+    if (const int32_t r = c.write([](drive::CommandFlags& f) {
+            f.loadDefaults = true;
+            f.incrementalJog = false;
+            f.watchdogOn = false;
+        });
+        r != 0)
+        failure = r;
     c.flags.loadDefaults = false;
     write();
     c.flags.storeParams = true;
     write();
     c.flags.storeParams = false;
     write();
-    readPageParameters(ctx_.pages.currentPage);
+    // The page read shows its own failure ("Connection ERROR").
+    (void)readPageParameters(ctx_.pages.currentPage);
     ctx_.poll.pollSlot = 0;
     view.setTimerEnabled(ui::TimerId::Timer1, true);
     // The pulses that did not all reach the drive are not passed over in
     // silence: the page shows what the drive holds now.
-    if (failure != 0)
-        view.showError(
-            "The defaults may not have been restored: a write of the control word "
-            "failed (" +
-            drive::describeDriveResult(failure) + ").");
+    if (failure != 0) {
+        view.showError(i18n::message(language(), i18n::Message::defaultsMaybeNotRestored,
+                                     {modbus::describeResult(failure)}));
+        return;
+    }
+    std::string message = i18n::message(language(), i18n::Message::defaultsRestored, {path});
+    if (!outside.empty()) {
+        std::string lines;
+        for (const std::string& o : outside) lines += (lines.empty() ? "" : "\n") + o;
+        message +=
+            "\n\n" + i18n::message(language(), i18n::Message::defaultsBackupOutsideRules, {lines});
+    }
+    view.showInformation(message);
 }
 
 }  // namespace selvane::form

@@ -4,6 +4,7 @@
 
 #include "drive/poll_cycle.h"
 #include "drive/results.h"
+#include "form/live_fields.h"
 
 namespace selvane::form {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 using C = ui::Control;
 using ui::TimerId;
 
-constexpr const char* failedReadText = " - - - ";
+constexpr const char* failedReadText = unknownValueText;
 
 // A read that asked nothing of the drive: the port is closed, or the link
 // could not be taken. The fields keep their texts.
@@ -37,7 +38,7 @@ void Polling::bind(Bindings& bindings) {
 
 bool Polling::pollingPage() const {
     const int p = ctx_.pages.currentPage;
-    return p == page::main || p == page::details;
+    return p == page::main || p == page::details || p == page::schedule;
 }
 
 bool Polling::mayPoll() const {
@@ -67,27 +68,44 @@ void Polling::Timer1Timer() {
     if (!ctx_.closed() && pollingPage()) view.setTimerEnabled(TimerId::Timer1, true);
 }
 
+void Polling::deliverPending() {
+    // A stop, emergency or jog release the drive has not confirmed goes
+    // first; one that fails again stays pending (the alert says so) and the
+    // next tick sends it again.
+    if (ctx_.commands.pending() != 0) (void)ctx_.commands.deliverPending();
+}
+
 void Polling::pollStep() {
     PollState& poll = ctx_.poll;
+    // While the drive is lost only its return is looked for; the reconnect
+    // that finds it delivers what is pending at once.
+    if (!poll.commLost) deliverPending();
     const drive::PollStep step = drive::nextPollStep(poll.pollSlot, poll.commLost);
+    // Every read of a tick shows its own failure: " - - - " in its field, a
+    // lost drive for the position, the bits last read for the words; a
+    // failed reconnect counts itself.
     switch (step.extra) {
-        case drive::ExtraRead::Current: readCurrent(); break;
-        case drive::ExtraRead::Speed: readSpeed(); break;
-        case drive::ExtraRead::Temperatures: readTemperatures(); break;
+        case drive::ExtraRead::Current: (void)readCurrent(); break;
+        case drive::ExtraRead::Speed: (void)readSpeed(); break;
+        case drive::ExtraRead::Temperatures: (void)readTemperatures(); break;
         case drive::ExtraRead::Reconnect:
             // A line that went away is opened again before the drive is
             // looked for on it.
             connection_.recoverLostPort();
-            identification_.reconnectDrive();
+            (void)identification_.reconnectDrive();
             break;
         case drive::ExtraRead::None: break;
     }
     if (!step.readPositionStatusAlarm || !between()) return;
-    readPosition();
+    (void)readPosition();
     if (!between()) return;
-    readStatusWord();
+    (void)readStatusWord();
     if (!between()) return;
-    readAlarmWord();
+    (void)readAlarmWord();
+}
+
+void Polling::sampled(plot::Channel c, int32_t result, int32_t value) const {
+    if (sink_ && !nothingAsked(result)) sink_(c, result, value);
 }
 
 bool Polling::between() {
@@ -99,62 +117,81 @@ bool Polling::between() {
 void Polling::Timer2Timer() {
     const ReentryGuard tick = positionTick_.enter();
     if (!tick || ctx_.closed() || ctx_.operation.held()) return;
-    readPosition();
+    if (!ctx_.poll.commLost && ctx_.link.portOpen()) deliverPending();
+    // A failed read keeps the field's text and marks a lost drive.
+    (void)readPosition();
     if (ctx_.closed()) return;
     tickEnded_.run();
     ctx_.view.processEvents();
 }
 
-int32_t Polling::readPosition() {
+Result Polling::readPosition() {
     const int32_t result = ctx_.live.readPosition();
+    sampled(plot::Channel::Position, result, ctx_.live.actualPosition());
     if (result == 0) {
         ctx_.view.setText(C::Edit_position, std::to_string(ctx_.live.actualPosition()));
         return result;
     }
     if (nothingAsked(result)) return result;
-    // The drive does not answer: grey once, then only look for it again.
+    // The drive does not answer: grey once, then only look for it again. The
+    // values it gave before are not current any more.
     if (!ctx_.poll.commLost) {
         ctx_.poll.commLost = true;
+        // A jog still held is released once the drive answers again.
+        ctx_.commands.driveLost();
         status_.showCommLost();
+        showLiveValuesUnknown(ctx_.view);
     }
     return result;
 }
 
-int32_t Polling::readStatusWord() {
+Result Polling::readStatusWord() {
     const int32_t result = ctx_.live.readStatusWord();
+    sampled(plot::Channel::StatusWord, result, ctx_.live.statusWord());
     // A start bit left set after the move ended is cleared (read or not, by
     // the bits last known).
     const drive::WordBits bits = ctx_.live.statusBits();
-    ctx_.commands.endOfCommand(bits[7] != 0, bits[8] != 0);
+    // A write of it that failed is made again at the next status read that
+    // still shows the move ended.
+    (void)ctx_.commands.endOfCommand(bits[7] != 0, bits[8] != 0);
     return result;
 }
 
-int32_t Polling::readAlarmWord() {
+Result Polling::readAlarmWord() {
     const int32_t result = ctx_.live.readAlarmWord();
+    sampled(plot::Channel::AlarmWord, result, ctx_.live.alarmWord());
     if (!ctx_.poll.commLost) status_.showStatus();
+    if (result == 0) alarmWordRead_.run();
     return result;
 }
 
-int32_t Polling::readSpeed() {
+Result Polling::readSpeed() {
     int16_t speed = 0;
     const int32_t result = ctx_.live.readSpeed(speed);
+    sampled(plot::Channel::Speed, result, speed);
     if (nothingAsked(result)) return result;
     ctx_.view.setText(C::Edit_speed, result == 0 ? std::to_string(speed) : failedReadText);
     return result;
 }
 
-int32_t Polling::readCurrent() {
+Result Polling::readCurrent() {
     int16_t current = 0;
     const int32_t result = ctx_.live.readCurrent(current);
+    sampled(plot::Channel::Current, result, current);
     if (nothingAsked(result)) return result;
     ctx_.view.setText(C::Edit_current, result == 0 ? std::to_string(current) : failedReadText);
     return result;
 }
 
-int32_t Polling::readTemperatures() {
+Result Polling::readTemperatures() {
     const int32_t profile = ctx_.identity.deviceProfile;
     drive::Temperatures t;
     const int32_t result = ctx_.live.readTemperatures(t, profile);
+    // One register holds both (the older layout only the motor's): a failed
+    // read is one poll missed.
+    sampled(plot::Channel::MotorTemperature, result, t.motor);
+    if (result == 0 && profile == 1)
+        sampled(plot::Channel::ElectronicsTemperature, result, t.electronics);
     if (nothingAsked(result)) return result;
     ui::View& view = ctx_.view;
     if (result != 0) {

@@ -1,13 +1,15 @@
 #include "form/schedule_page.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "common/clock.h"
 #include "drive/results.h"
 #include "form/schedule_controls.h"
+#include "i18n/bit_names.h"
 #include "i18n/messages.h"
+#include "modbus/result_text.h"
 #include "params/target_window.h"
+#include "schedule/run_end.h"
 
 namespace selvane::form {
 namespace {
@@ -22,12 +24,6 @@ constexpr std::size_t alarmOccurredBit = 5;
 // shorter ones are the widths of the start and stop pulses, which stay whole
 // so that the drive sees each pulse.
 constexpr uint32_t interruptibleMs = 100;
-
-std::string hexText(int32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(value));
-    return text;
-}
 
 }  // namespace
 
@@ -69,6 +65,10 @@ SchedulePage::SchedulePage(FormContext& ctx, WindowLayout& layout, Polling& poll
     });
     // Before the link is shut down, so that the stop pulses reach the drive.
     ctx_.closing.add([this] { endForClosing(); });
+    // The position the polling reads shows on the page while a run goes.
+    polling.onTickEnded([this] {
+        if (info_.running()) showInfo();
+    });
 }
 
 SchedulePage::~SchedulePage() { endForClosing(); }
@@ -171,8 +171,15 @@ bool SchedulePage::saveFile(const std::string& path) {
     lastFile_.chosen(path);
     readPage();
     const schedule::FileOutcome out = schedule::saveSchedule(path, editor_);
-    if (!out.ok) showMessage(out.describe(language()));
-    return out.ok;
+    if (!out.ok) {
+        info_.clear();
+        showInfo();
+        showMessage(out.describe(language()));
+        return false;
+    }
+    info_.saved(path);
+    showInfo();
+    return true;
 }
 
 void SchedulePage::Button_openSchedClick() {
@@ -192,11 +199,18 @@ bool SchedulePage::loadFile(const std::string& path) {
     lastFile_.chosen(path);
     readPage();
     const schedule::FileOutcome out = schedule::loadSchedule(path, editor_, reader_);
-    // A file that could not be read changed nothing; any other outcome
-    // changed the page (a malformed file leaves it cleared).
-    if (out.ok || out.failure == schedule::FileOutcome::Failure::Malformed) showEditor();
-    if (!out.ok) showMessage(out.describe(language()));
-    return out.ok;
+    // Only a file that was read whole changes the page: one that could not
+    // be read or is malformed leaves the steps composed there as they were.
+    if (!out.ok) {
+        info_.clear();
+        showInfo();
+        showMessage(out.describe(language()));
+        return false;
+    }
+    showEditor();
+    info_.loaded(path);
+    showInfo();
+    return true;
 }
 
 // ---------------------------------------------------------------------- run
@@ -210,19 +224,24 @@ bool SchedulePage::driveReady() {
         showMessage(i18n::message(language(), i18n::Message::scheduleNoDrive));
         return false;
     }
+    // The run writes the control word: on a drive with a fieldbus the serial
+    // link must command the axis, as for the motion buttons of the main page.
+    // A read that fails keeps the authority last seen.
+    (void)authority_.readSerialControl();
+    if (!authority_.serialControl()) {
+        showMessage(i18n::message(language(), i18n::Message::scheduleNoAuthority));
+        return false;
+    }
     // The target window as the drive holds it now, and its status word.
-    for (params::Param p : {params::Param::pulsePerRev, params::Param::preset,
-                            params::Param::limitPos, params::Param::limitNeg}) {
-        const int32_t r = parameters_.readParameter(p);
-        if (r != 0) {
-            showMessage(
-                i18n::message(language(), i18n::Message::scheduleWindowNotRead, {hexText(r)}));
-            return false;
-        }
+    if (const params::TargetWindowRead read = parameters_.readTargetWindow(); !read.result.ok()) {
+        showMessage(i18n::message(language(), i18n::Message::scheduleWindowNotRead,
+                                  {modbus::describeResult(read.result), hexCode(read.result)}));
+        return false;
     }
     const int32_t r = polling_.readStatusWord();
     if (r != 0) {
-        showMessage(i18n::message(language(), i18n::Message::scheduleWindowNotRead, {hexText(r)}));
+        showMessage(i18n::message(language(), i18n::Message::scheduleWindowNotRead,
+                                  {modbus::describeResult(r), hexCode(r)}));
         return false;
     }
     return true;
@@ -243,9 +262,22 @@ void SchedulePage::Button_schedStartClick() {
     showMarks();
     if (!check.conversionError.empty()) showMessage(check.conversionError);
     if (!check.passed) return;
-    // A standing alarm refuses the run; the alarm banner says why.
-    if (ctx_.live.statusBits()[alarmOccurredBit] != 0) return;
+    // A standing alarm refuses the run, naming the alarms.
+    if (ctx_.live.statusBits()[alarmOccurredBit] != 0) {
+        refuseForAlarm();
+        return;
+    }
     startRun();
+}
+
+void SchedulePage::refuseForAlarm() {
+    // The alarm word names them; a read that fails says so in their place.
+    const Result read = polling_.readAlarmWord();
+    const std::string alarms = read.ok() ? i18n::alarmBitNames(ctx_.live.alarmWord(), language())
+                                         : i18n::message(language(), i18n::Message::runAlarmNotRead,
+                                                         {modbus::describeResult(read)});
+    showMessage(i18n::message(language(), i18n::Message::scheduleAlarm,
+                              {alarms.empty() ? std::string("-") : alarms}));
 }
 
 void SchedulePage::setRunLock(bool locked) {
@@ -266,6 +298,10 @@ void SchedulePage::startRun() {
     ctx_.view.setValue(C::NumberBox1, editor_.stepCount());
     stop_.arm();
     ctx_.view.setChecked(C::Button_schedStop, false);
+    runEnd_ = {};
+    showRunEnd();
+    info_.runStarted(*snapshot);
+    showInfo();
     setRunLock(true);
     schedule::RunServices services{drive_, sleeper_, hold_, stop_, [this](const DisplayStep& step) {
                                        ctx_.view.post([this, step] {
@@ -287,6 +323,8 @@ void SchedulePage::Button_schedStopMouseDown() {
 }
 
 void SchedulePage::apply(const DisplayStep& step) {
+    info_.apply(step);
+    if (step.kind != DisplayStep::Kind::EndScheduleRun) showInfo();
     switch (step.kind) {
         case DisplayStep::Kind::ShowRunTarget: ShowRunTarget(step.value); break;
         case DisplayStep::Kind::MarkStep: MarkStep(step.value); break;
@@ -296,6 +334,7 @@ void SchedulePage::apply(const DisplayStep& step) {
 }
 
 void SchedulePage::ShowRunTarget(int32_t target) {
+    if (runTarget_) runTarget_(target);
     ctx_.view.setText(C::Edit_target, std::to_string(target));
 }
 
@@ -314,10 +353,30 @@ void SchedulePage::EndScheduleRun() {
     stop_.disarm();
     // The run posted this as its last step: its thread returns at once.
     thread_.join();
+    runEnd_ = thread_.outcome();
     ctx_.view.setChecked(C::Button_schedStop, false);
     MarkStep(-1);
     ctx_.scheduleRunning = false;
     setRunLock(false);
+    info_.runEnded(runEnd_);
+    showRunEnd();
+}
+
+void SchedulePage::showRunEnd() {
+    const std::string text = schedule::describeRunEnd(runEnd_, language());
+    ctx_.view.setText(C::Label_schedResult, text);
+    ctx_.view.setVisible(C::Label_schedResult, !text.empty());
+    showInfo();
+}
+
+void SchedulePage::showInfo() {
+    const std::optional<int32_t> position =
+        info_.running() ? std::optional<int32_t>(ctx_.live.actualPosition()) : std::nullopt;
+    const std::string text = info_.text(language(), position);
+    ctx_.view.setText(C::Label_schedInfo, text);
+    // The reason a run failed has the line.
+    ctx_.view.setVisible(C::Label_schedInfo,
+                         !text.empty() && !ctx_.view.visible(C::Label_schedResult));
 }
 
 void SchedulePage::endForClosing() {

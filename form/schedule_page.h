@@ -13,13 +13,18 @@
 // before the port goes away.
 //
 // Where the drive's user guide leaves a run unsafe, the page is stricter:
-// START needs an open port and an identified drive (a run without one would
-// mark steps reached that no axis reached), reads the target window's values
-// from the drive itself, and says why when it refuses; a schedule file that
+// START needs an open port, an identified drive (a run without one would
+// mark steps reached that no axis reached), the serial link's command
+// authority and a drive without alarms, reads the target window's values
+// from the drive itself, and says why when it refuses (naming the alarms); a schedule file that
 // cannot be read says why in a message; a failed save is reported and keeps
-// the previous file.
+// the previous file. A run that ends because a step's target or start pulse
+// did not reach the drive, the drive stopped answering or raised an alarm, or
+// a stop pulse did not reach it, says so in red under the loop switch
+// (Label_schedResult) until the next START.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -29,6 +34,7 @@
 #include "form/motion_buttons.h"
 #include "form/parameter_pages.h"
 #include "form/polling.h"
+#include "form/schedule_run_view.h"
 #include "form/window_layout.h"
 #include "schedule/editor.h"
 #include "schedule/file_format.h"
@@ -65,11 +71,20 @@ public:
     bool loadFile(const std::string& path);
     bool saveFile(const std::string& path);
 
+    // Told of each target a run commands, as it shows it: the plot's markers.
+    void onRunTarget(std::function<void(int32_t target)> note) { runTarget_ = std::move(note); }
+
     // The display steps of a run, applied on the interface thread.
     void ShowRunTarget(int32_t target);
     void MarkStep(int32_t step);
     void ShowStepProgress(int32_t value);
     void EndScheduleRun();
+    // Why the last run ended, in the window's language (after a language
+    // change too); nothing for a run that completed or was stopped.
+    void showRunEnd();
+    // The page's information line: the run under way (the axis position and
+    // the step), how the last run ended, the file last saved or loaded.
+    void showInfo();
 
     const schedule::ScheduleEditor& editor() const { return editor_; }
     const schedule::LastScheduleFile& lastScheduleFile() const { return lastFile_; }
@@ -112,6 +127,8 @@ private:
     void setRunLock(bool locked);
     // What START checks before a run; false (and said why) to refuse.
     bool driveReady();
+    // START on a drive that reports an alarm: says which.
+    void refuseForAlarm();
     void startRun();
     void apply(const schedule::DisplayStep& step);
     void showMessage(const std::string& text);
@@ -129,6 +146,10 @@ private:
     // save (it follows the file one save late).
     std::string saveFolder_;
     schedule::StepProgress progress_;
+    // Why the last run ended.
+    schedule::RunEnd runEnd_;
+    ScheduleInfo info_;
+    std::function<void(int32_t)> runTarget_;
 
     std::atomic<bool> closing_{false};
     schedule::StopRequest stop_;

@@ -1,4 +1,5 @@
 // Start-up and closing of the window.
+#include "drive/status_display.h"
 #include "form/main_form.h"
 
 namespace selvane::form {
@@ -45,6 +46,12 @@ constexpr FieldRule kFieldRules[] = {
 constexpr C kReadOnlyFields[] = {C::Edit_position, C::Edit_current, C::Edit_speed,
                                  C::Edit_TempMot,  C::Edit_TempElt, C::Edit_gearRatio};
 
+// The option selectors take one of their items, never a typed text.
+constexpr C kOptionSelectors[] = {C::ComboEdit_countDir, C::ComboEdit_incremental,
+                                  C::ComboEdit_watchdog, C::ComboEdit_disabilitaFreno,
+                                  C::ComboEdit_Coppia,   C::ComboEdit_out1,
+                                  C::ComboEdit_out2,     C::ComboEdit_out3};
+
 constexpr C kStatusLabels[] = {C::Label1, C::Label2, C::Label3, C::Label4, C::Label5, C::Label6};
 
 constexpr ui::TimerId kTimers[] = {ui::TimerId::Timer1, ui::TimerId::Timer2, ui::TimerId::Timer3,
@@ -80,6 +87,12 @@ void MainForm::initEditFields() {
         view.setAcceptedChars(r.field, r.accepted);
     }
     for (C c : kReadOnlyFields) view.setReadOnly(c, true);
+    for (C c : kOptionSelectors) view.setReadOnly(c, true);
+    // The marks beside the fields are red from the form: shown or hidden,
+    // never repainted.
+    view.setFill(C::Circle38, ui::colour::red);
+    for (const drive::InvalidParamMark& m : drive::invalidParamMarks())
+        view.setFill(m.mark, ui::colour::red);
     for (C c : kStatusLabels) {
         ui::Rect g = view.geometry(c);
         g.width = 170;
@@ -92,8 +105,11 @@ void MainForm::FormDestroy() {
     if (ctx_.closed()) return;
     // No tick may start once the window is going: every timer stops.
     for (ui::TimerId t : kTimers) ctx_.view.setTimerEnabled(t, false);
-    // A jog held while the window closes stops with it.
+    // A jog held while the window closes stops with it; a stop, emergency or
+    // release the drive has not confirmed gets its last tries now (the window
+    // that would say so is going).
     motion_.releaseJogs();
+    motion_.deliverBeforeClosing();
     // What runs ends while the link still works: a running schedule is
     // stopped with its stop pulses and its thread joined.
     ctx_.closing.run();

@@ -39,6 +39,15 @@ void StatusDisplay::showCommLost() {
     view.processEvents();
 }
 
+void StatusDisplay::clearStatus() {
+    ui::View& view = ctx_.view;
+    view.setTimerEnabled(TimerId::Timer3, false);
+    view.setVisible(C::Label_mainAlarm, false);
+    for (C indicator : drive::statusIndicators()) view.setFill(indicator, drive::indicator::off);
+    for (const auto& mark : drive::invalidParamVisibility(masks_, 0))
+        view.setVisible(mark.first, false);
+}
+
 void StatusDisplay::Timer3Timer() {
     ctx_.view.setVisible(C::Label_mainAlarm, !ctx_.view.visible(C::Label_mainAlarm));
 }

@@ -24,6 +24,9 @@ public:
     // The drive stopped answering: every indicator dark grey, no banner. The
     // parameter marks stay as they are.
     void showCommLost();
+    // No drive: every indicator back to its clear white, no banner, no
+    // parameter mark.
+    void clearStatus();
     // The alarm banner changes visibility at every tick (500 ms).
     void Timer3Timer();
 

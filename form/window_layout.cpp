@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 #include <utility>
 
+#include "form/overlay_layout.h"
 #include "form/schedule_controls.h"
 
 namespace selvane::form {
@@ -38,32 +40,62 @@ constexpr int statusLabelWidth = 170;
 constexpr int paramLabelY(int row) { return 55 + 66 * row; }
 constexpr int paramFieldOffset = 24;
 
+// Controls taller than this (boxes, text blocks, the big buttons) shrink
+// with a compact page; the others keep their height.
+constexpr int fixedHeight = 40;
+
 // Small setters over the view. A rule that gives only a position keeps the
 // control's current size; one that gives a width keeps its height.
+//
+// The rules work at the design scale. Inside the pages (every control but
+// the window's own children) a compact window draws them at the vertical
+// scale: the view gets the scaled y (and height of a tall control), and
+// `unscaled` keeps what the rule gave, which the next rule reads back.
 class Placer {
 public:
-    explicit Placer(View& view) : view_(view) {}
+    using Unscaled = std::array<Rect, ui::controlCount>;
+    Placer(View& view, Unscaled& unscaled, double scale)
+        : view_(view), unscaled_(unscaled), scale_(scale) {}
 
-    Rect at(C c) const { return view_.geometry(c); }
+    Rect at(C c) const {
+        Rect r = view_.geometry(c);
+        if (inPage(c)) {
+            r.y = unscaled_[index(c)].y;
+            r.height = unscaled_[index(c)].height;
+        }
+        return r;
+    }
 
     void move(C c, int x, int y) {
-        Rect r = view_.geometry(c);
+        Rect r = at(c);
         r.x = x;
         r.y = y;
-        view_.setGeometry(c, r);
+        put(c, r);
     }
     void moveX(C c, int x) { move(c, x, at(c).y); }
     void moveY(C c, int y) { move(c, at(c).x, y); }
-    void place(C c, int x, int y, int width) {
-        Rect r = view_.geometry(c);
-        view_.setGeometry(c, {x, y, width, r.height});
-    }
-    void set(C c, int x, int y, int width, int height) {
-        view_.setGeometry(c, {x, y, width, height});
-    }
+    void place(C c, int x, int y, int width) { put(c, {x, y, width, at(c).height}); }
+    void set(C c, int x, int y, int width, int height) { put(c, {x, y, width, height}); }
+    // Draws a control again at the scale, where the rules left it.
+    void redraw(C c) { put(c, at(c)); }
+
+    static bool inPage(C c) { return ui::controlInfo(c).parent != C::Form1; }
 
 private:
+    static std::size_t index(C c) { return static_cast<std::size_t>(c); }
+    int scaled(int v) const { return static_cast<int>(std::lround(v * scale_)); }
+    void put(C c, Rect r) {
+        if (inPage(c)) {
+            unscaled_[index(c)] = r;
+            r.y = scaled(r.y);
+            if (r.height > fixedHeight) r.height = scaled(r.height);
+        }
+        view_.setGeometry(c, r);
+    }
+
     View& view_;
+    Unscaled& unscaled_;
+    double scale_;
 };
 
 // One cell of the parameter grid: the label, the field under it and, where
@@ -176,6 +208,7 @@ void layoutConnectionPage(Placer& p, const LayoutMetrics& m) {
     p.place(C::Label_nodeID, x1, label[3], fw);
     p.place(C::Edit_nodeID, x1, field[3], fw);
 
+    p.move(C::Button_findDrives, x2, field[1] - 7);
     p.move(C::Button_enterCOM, x2, field[2] - 7);
     p.move(C::Label_connectionError, x2, field[3]);
     p.move(C::Label_idError, x2, field[3] + 20);
@@ -192,7 +225,7 @@ void layoutConnectionPage(Placer& p, const LayoutMetrics& m) {
 void layoutStatusLine(Placer& p, const LayoutMetrics& m) {
     // Right of the main page's value column and under its status box, where
     // every page leaves its foot free.
-    p.set(C::Label_linkStatus, m.statusX, m.pageTop + m.pageHeight - statusLineRise, m.statusWidth,
+    p.set(C::Label_linkStatus, m.statusX, m.pageTop + m.panelHeight - statusLineRise, m.statusWidth,
           statusLineHeight);
 }
 
@@ -229,6 +262,9 @@ void layoutMainPage(Placer& p, const View& view, const LayoutMetrics& m) {
     p.move(C::Button_emergency, m.col2, fieldY[1]);
     const Rect emergency = p.at(C::Button_emergency);
     p.place(C::LabelEmer, m.col2, emergency.y + emergency.height - 3, emergency.width);
+    // What the motion commands have to say: over the status box, as wide.
+    p.place(C::Label_motionAlert, leftButtons, fieldY[2] - p.at(C::Label_motionAlert).height - 2,
+            m.statusX + m.statusWidth - leftButtons);
 
     // Status box; its children are placed relative to it, S being its width.
     const int s = m.statusWidth;
@@ -252,10 +288,20 @@ void layoutMainPage(Placer& p, const View& view, const LayoutMetrics& m) {
         p.move(caption, b.x, b.y + b.height + 2);
     }
 
-    // Right-aligned inside the box's rounded border.
+    // Right-aligned inside the box's rounded border, its two words on two
+    // lines beside it; a compact box has no room for two lines there, and
+    // puts them side by side on the switch's line, in reading order.
     const int switchX = s - boxInset - p.at(C::Switch_ModBus).width;
     p.moveX(C::Switch_ModBus, switchX);
-    for (C c : {C::Label32, C::Label33}) p.moveX(c, switchX - 2 - p.at(c).width);
+    const int secondX = switchX - 2 - p.at(C::Label33).width;
+    if (m.verticalScale < 1.0) {
+        const int y = p.at(C::Switch_ModBus).y + 2;
+        p.move(C::Label33, secondX, y);
+        p.move(C::Label32, secondX - 2 - p.at(C::Label32).width, y);
+    } else {
+        for (C c : {C::Label32, C::Label33})
+            p.move(c, switchX - 2 - p.at(c).width, ui::controlInfo(c).design.y);
+    }
 }
 
 void layoutParameterPages(Placer& p, const LayoutMetrics& m) {
@@ -283,6 +329,15 @@ void layoutParameterPages(Placer& p, const LayoutMetrics& m) {
           preset.height);
 
     for (C c : {C::Button_default, C::Button_defaultAdv}) p.place(c, m.col2 + fw / 2, 343, fw / 2);
+    // Save setup… and Restore setup… side by side above DEFAULT, their row
+    // reaching left into the gap after the middle column's marks (which end
+    // 20 after its fields) so that both texts fit.
+    const int filesLeft = m.col1 + fw + 24;
+    const int filesWidth = (m.col2 + fw - filesLeft - 4) / 2;
+    for (C c : {C::Button_saveSetup, C::Button_saveSetupAdv})
+        p.place(c, filesLeft, 311, filesWidth);
+    for (C c : {C::Button_restoreSetup, C::Button_restoreSetupAdv})
+        p.place(c, m.col2 + fw - filesWidth, 311, filesWidth);
 
     // Page switch buttons along the top edge.
     const int switchWidth = fw + 10;
@@ -335,12 +390,27 @@ void layoutDetailsPage(Placer& p, const LayoutMetrics& m) {
     p.move(C::Label_alarms, 2 * m.margin, 6);
     p.move(C::Label_statDetails, m.col1 + m.margin, 6);
     p.moveX(C::Text_info, m.col2);
-    // The alarm reset under the information block follows its column.
+    // The alarm history in its place, the button that shows it over the
+    // column, SAVE CSV beside the alarm reset.
+    p.moveX(C::Text_alarmHistory, m.col2);
+    p.moveX(C::Button_alarmHistory, m.col2);
     p.moveX(C::Button_reset1, m.col2);
+    p.moveX(C::Button_saveAlarms, m.col2 + 95);
 }
 
+// The schedule page's result (two lines) stands this far under its last row.
+constexpr int resultOffset = 34;
+constexpr int resultHeight = 30;
+
 void layoutSchedulePage(Placer& p, const LayoutMetrics& m) {
-    const int row4 = m.gridFieldY[4];
+    int row4 = m.gridFieldY[4];
+    if (m.verticalScale < 1.0) {
+        // The result keeps its two lines, at full height, above the status
+        // line: the last row moves up as far as that needs.
+        const int resultMaxY =
+            static_cast<int>((m.panelHeight - statusLineRise - resultHeight) / m.verticalScale);
+        row4 = std::min(row4, resultMaxY - resultOffset);
+    }
     const int right = m.layoutWidth - m.margin;
     p.move(C::Switch_schedLoop, m.margin, row4);
     p.move(C::Label_schedLoop, m.margin + 80, row4);
@@ -349,20 +419,32 @@ void layoutSchedulePage(Placer& p, const LayoutMetrics& m) {
     p.move(C::Button_saveSched, right - 80, row4);
     // Sized from the window itself, not from the grid's last large-enough width.
     p.set(C::ProgressBar1, m.margin, 0, m.windowWidth - 2 * m.margin, 10);
+    // Under the loop switch's row, above the status line.
+    p.set(C::Label_schedResult, m.margin, row4 + resultOffset, m.layoutWidth - 2 * m.margin,
+          resultHeight);
+    p.set(C::Label_schedInfo, m.margin, row4 + resultOffset, m.layoutWidth - 2 * m.margin,
+          statusLineHeight);
 }
+
+// The firmware page's result stands this far under the top of its bar.
+constexpr int resultUnderBar = 28;
 
 void layoutFirmwarePage(Placer& p, const LayoutMetrics& m) {
     // The page keeps its own fixed arrangement (the buttons in one column,
     // the file name 64 and the bar 56 right of it), one page margin in from
     // the window's edge like every other page.
     const int x = m.margin;
-    const int u = m.windowHeight / 10;
+    // Tenths of the window's height; a compact page scales the design's.
+    const int u = (m.verticalScale < 1.0 ? designHeight : m.windowHeight) / 10;
     p.moveX(C::Label34, x);
     p.move(C::Button_SelectFwFile, x, 2 * u);
     p.move(C::Label_FwFile, x + 64, 2 * u);
     p.move(C::Button_bootMode, x, 4 * u);
     p.move(C::ProgressBar_Fw, x + 56, 6 * u);
-    p.move(C::Label_ResultFirmware, x + 72, 6 * u);
+    // The result and percentage under the bar, where they read on the page
+    // and not dark on the bar's colour.
+    p.move(C::Label_ResultFirmware, x + 72, 6 * u + resultUnderBar);
+    p.move(C::Label_bootNote, x + 64, 4 * u);
     p.move(C::Button_ProgramFirmware, x, 6 * u - 8);
 }
 
@@ -384,14 +466,29 @@ void WindowLayout::FormResize() {
     }
 }
 
+ClientSize clientSizeFor(int availableWidth, int availableHeight, const FrameMargins& frame) {
+    const int width = availableWidth - frame.left - frame.right;
+    const int height = availableHeight - frame.top - frame.bottom;
+    return {std::clamp(width, compactWidth, designWidth),
+            std::clamp(height, compactHeight, designHeight)};
+}
+
+WindowLayout::WindowLayout(FormContext& ctx) : ctx_(ctx) {
+    for (int i = 0; i < ui::controlCount; ++i)
+        unscaled_[static_cast<std::size_t>(i)] = ui::controlInfo(static_cast<C>(i)).design;
+}
+
 bool WindowLayout::computeMetrics() {
     LayoutMetrics& m = metrics_;
     bool changed = false;
 
     // A direction below the design size keeps the grid of the last size that
-    // was large enough in it.
-    if (m.windowWidth >= designWidth) {
-        const int w = m.windowWidth;
+    // was large enough in it; down to the compact size, that of the design
+    // size.
+    const bool compactW = m.windowWidth < designWidth && m.windowWidth >= compactWidth;
+    const bool compactH = m.windowHeight < designHeight && m.windowHeight >= compactHeight;
+    if (m.windowWidth >= designWidth || compactW) {
+        const int w = compactW ? designWidth : m.windowWidth;
         m.layoutWidth = w;
         m.margin = w / 24;
         m.col1 = w / 24 + w / 3;
@@ -405,8 +502,8 @@ bool WindowLayout::computeMetrics() {
         changed = true;
     }
 
-    if (m.windowHeight >= designHeight) {
-        const int p = m.windowHeight - pageTop;
+    if (m.windowHeight >= designHeight || compactH) {
+        const int p = (compactH ? designHeight : m.windowHeight) - pageTop;
         m.pageTop = pageTop;
         m.pageHeight = p;
         for (int r = 0; r < 5; ++r) {
@@ -419,17 +516,24 @@ bool WindowLayout::computeMetrics() {
         for (std::size_t r = 2; r < 5; ++r) m.mainLabelY[r] = p / 12 + m.gridLabelY[r];
         for (std::size_t r = 0; r < 5; ++r) m.mainFieldY[r] = m.mainLabelY[r] + 24;
         m.statusHeight = m.mainFieldY[4] - m.mainFieldY[2] + 32;
+        m.verticalScale = compactH ? static_cast<double>(m.windowHeight - pageTop) / p : 1.0;
+        m.panelHeight = m.windowHeight - pageTop;
         changed = true;
     }
+    if (changed) m.panelWidth = compactW ? m.windowWidth : m.layoutWidth;
     return changed;
 }
 
 void WindowLayout::layoutWindow() {
     const LayoutMetrics& m = metrics_;
-    Placer p(ctx_.view);
+    Placer p(ctx_.view, unscaled_, m.verticalScale);
 
+    // Every control inside the pages at the scale, the ones no rule names
+    // included.
+    for (int i = 0; i < ui::controlCount; ++i)
+        if (Placer::inPage(static_cast<C>(i))) p.redraw(static_cast<C>(i));
     for (int code = page::connection; code <= page::extendedSetup; ++code)
-        p.set(pagePanel(code), 0, m.pageTop, m.layoutWidth, m.pageHeight);
+        p.set(pagePanel(code), 0, m.pageTop, m.panelWidth, m.panelHeight);
 
     layoutHeader(p, m);
     layoutConnectionPage(p, m);
@@ -440,11 +544,16 @@ void WindowLayout::layoutWindow() {
     PlaceScheduleButtons();
     layoutFirmwarePage(p, m);
     layoutStatusLine(p, m);
+    // The outcome of an entry stands under its field, where the logic put
+    // it: a new layout moves the field, and the outcome goes.
+    for (C outcome : {C::Label_setupOutcome, C::Label_advSetupOutcome})
+        ctx_.view.setVisible(outcome, false);
+    layoutOverlayPages(ctx_.view, m);
 }
 
 void WindowLayout::PlaceScheduleButtons() {
     const LayoutMetrics& m = metrics_;
-    Placer p(ctx_.view);
+    Placer p(ctx_.view, unscaled_, m.verticalScale);
     const int fw = m.fieldWidth;
     const auto& labelY = m.gridLabelY;
     const auto& fieldY = m.gridFieldY;

@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     link.record(port).name = "scripted";
     if (link.openPort(port) != 0) fail("the scripted port did not open", 0);
     const uint32_t baud = in.ConsumeBool() ? 9600 : 19200;
-    link.setBaudRate(baud, port);
+    if (link.setBaudRate(baud, port) != 0) fail("the scripted port took no baud rate", 0);
 
     std::vector<testing::Arrival> script;  // the answer to the request about to be sent
     driver.answer = [&](std::span<const uint8_t>, uint32_t sentAt) {

@@ -7,12 +7,11 @@
 // runs these steps; each one here touches the window only through the View.
 #include <span>
 
+#include "i18n/language.h"
 #include "ui/control.h"
 #include "ui/view.h"
 
 namespace selvane::i18n {
-
-enum class Language { English, Italian };
 
 // The language flag of the window: 1 selects Italian, any other value English.
 Language languageOf(int italianLanguage);

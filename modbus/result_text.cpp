@@ -1,7 +1,9 @@
 #include "modbus/result_text.h"
 
+#include "common/result.h"
 #include "modbus/crc16.h"
 #include "modbus/transaction.h"
+#include "serial/serial_link.h"
 
 namespace selvane::modbus {
 
@@ -33,12 +35,69 @@ std::string exceptionName(uint8_t code) {
     }
 }
 
+namespace {
+
+// The result of a port operation of its own (opening, configuring, a raw
+// write, the boot loader's handshake): error bits, never the transaction's
+// end amount.
+bool portOperationResult(int32_t result) {
+    return result > 0 && result != REGISTER_NOT_AVAILABLE && (result & amount::failed) == 0 &&
+           (result & amount::unsupportedFunction) == 0;
+}
+
+std::string describePortOperation(int32_t result) {
+    // The handshake read's results are values, not bits.
+    if (result == serial::err::handshakeReadFailed)
+        return "reading the boot loader's answer failed (the line hung up or the port failed)";
+    if (result == serial::err::handshakeTimeout) return "the boot loader did not answer in time";
+    if (result == serial::err::handshakeWrongByte)
+        return "the boot loader answered with another character than the acknowledgement";
+    // A raw write that failed adds 1 when it cleared the receive queue after.
+    if ((result & serial::err::writeRaw) != 0)
+        return "writing to the port failed (not every byte left the port)";
+    struct Part {
+        int32_t bit;
+        const char* words;
+    };
+    constexpr Part parts[] = {
+        {serial::err::alreadyOpen, "the port is already open"},
+        {serial::err::openFailed, "the port could not be opened"},
+        {serial::err::closeFailed, "closing the port failed"},
+        {serial::err::configureLine, "setting up the port's queues failed"},
+        {serial::err::configureTimeouts, "setting the port's time-outs failed"},
+        {serial::err::getLineState, "reading the port's line settings failed"},
+        {serial::err::setLineState, "setting the port's line settings failed"},
+        {serial::err::setBaudRate, "setting the baud rate failed"},
+        {serial::err::setByteSize, "setting the byte size failed"},
+        {serial::err::setParity, "setting the parity failed"},
+        {serial::err::setStopBits, "setting the stop bits failed"},
+        {serial::err::purge, "purging the port failed"},
+    };
+    std::string text;
+    for (const Part& p : parts) {
+        if ((result & p.bit) == 0) continue;
+        if (!text.empty()) text += "; ";
+        text += p.words;
+    }
+    return text.empty() ? "failed (result " + hexCode(result) + ")" : text;
+}
+
+}  // namespace
+
 std::string describeResult(int32_t result, const ResultDetail& detail) {
     if (result == 0) return "ok";
-    if (result == -1) return "the port is not open; nothing sent";
+    if (result == code::portNotOpen) return "the port is not open; nothing sent";
+    if (result == code::linkUnavailable)
+        return "the link is taken by an operation of this program or the program is closing; "
+               "nothing sent";
+    if (result == code::gearRatioUnknown) return "the drive's gear ratio is not one its model has";
+    if (result == code::identityUnconfirmed)
+        return "the drive's identification word did not read the same twice (an answer may have "
+               "been a late reply to an earlier request)";
     if (result == REGISTER_NOT_AVAILABLE)
         return "register not available on this drive; nothing sent";
-    if (result < 0) return "not a transaction result (" + std::to_string(result) + ")";
+    if (result < 0) return "not a known result (" + hexCode(result) + ")";
+    if (portOperationResult(result)) return describePortOperation(result);
     // 0x1000000 and 0x2000000 mean different things before and after sending;
     // the reply-phase bit (0x4000) tells which.
     const bool replyPhase = (result & amount::replyPhase) != 0;

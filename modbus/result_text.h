@@ -24,12 +24,15 @@ ResultDetail resultDetail(const serial::PortRecord& record);
 // "illegal data address" for 2, and so on; the Modbus names of the codes.
 std::string exceptionName(uint8_t code);
 
-// Says in words what a transaction result means, e.g. for 0x200C000 "no reply
-// or a short reply (fewer bytes than expected)". Since the amounts of a result
-// are distinct bits, every phase that went wrong is named. With the detail, a
-// refusal is named as one ("the drive refused the request: exception 2
-// (illegal data address ...)") and a request that did not go out whole says
-// how many bytes were left.
+// The one describer of results: says in words what any result code means
+// (common/result.h), whichever layer made it: the drive layer's own codes
+// ("the port is not open; nothing sent"), a transaction's amounts (for
+// 0x200C000 "no reply or a short reply (fewer bytes than expected)"), and the
+// error bits of a port operation of its own (an open, a raw write, the boot
+// loader's handshake). Since the amounts of a result are distinct bits, every
+// phase that went wrong is named. With the detail, a refusal is named as one
+// ("the drive refused the request: exception 2 (illegal data address ...)")
+// and a request that did not go out whole says how many bytes were left.
 std::string describeResult(int32_t result, const ResultDetail& detail = {});
 
 }  // namespace selvane::modbus

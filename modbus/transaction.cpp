@@ -1,6 +1,8 @@
 #include "modbus/transaction.h"
 
 #include <algorithm>
+#include <chrono>
+#include <vector>
 
 #include "modbus/crc16.h"
 
@@ -38,22 +40,52 @@ bool answersRequest(const std::array<uint8_t, 256>& rx, const std::array<uint8_t
 }
 
 // Reads and discards what arrives until the line has been quiet for
-// drainQuietMs, at most drainLimitMs in all, or the port fails.
-void drainLine(serial::SerialLink& link, int port) {
+// drainQuietMs, at most drainLimitMs in all, or the port fails. The bytes
+// thrown away go to the traffic observer, when there is one.
+void drainLine(serial::SerialLink& link, int port, TrafficObserver* observer) {
     serial::PortRecord& r = link.record(port);
     serial::PortDriver& driver = link.driver();
     TickClock& clock = link.clock();
     const uint32_t start = clock.nowMs();
+    const auto began = std::chrono::steady_clock::now();
     uint8_t sink = 0;
     uint32_t got = 0;
+    std::vector<uint8_t> discarded;
     for (;;) {
         const uint32_t elapsed = clock.nowMs() - start;
         if (elapsed >= drainLimitMs) break;
         const uint32_t wait = std::min(drainQuietMs, drainLimitMs - elapsed);
         if (!driver.setTimeouts(r.handle, {0, 0, wait, 0, 0})) break;
         if (!driver.read(r.handle, &sink, 1, got) || got == 0) break;
+        if (observer != nullptr) discarded.push_back(sink);
     }
-    driver.setTimeouts(r.handle, r.timeouts);
+    (void)driver.setTimeouts(r.handle, r.timeouts);  // the next transaction sets them again
+    if (observer != nullptr && !discarded.empty()) {
+        TransactionTrace t;
+        t.at = std::chrono::system_clock::now();
+        t.reply = std::move(discarded);
+        t.verdict = Verdict::LateDiscarded;
+        t.took = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - began);
+        observer->transaction(t);
+    }
+}
+
+// Hands one transaction to the observer: the request frame in txBuffer, the
+// reply bytes stored in rxBuffer.
+void report(TrafficObserver* observer, const serial::PortRecord& r, int32_t result,
+            std::chrono::system_clock::time_point at, std::chrono::steady_clock::time_point sent) {
+    TransactionTrace t;
+    t.at = at;
+    t.request.assign(r.txBuffer.begin(), r.txBuffer.begin() + std::max(r.requestLength, 0));
+    t.reply.assign(r.rxBuffer.begin(), r.rxBuffer.begin() + std::max(r.replyLength, 0));
+    t.result = result;
+    t.verdict = verdictOf(result, t.request, t.reply);
+    t.took = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - sent);
+    if (t.verdict == Verdict::BadCrc && t.reply.size() >= 2)
+        t.expectedCrc = crc16Modbus(t.reply.data(), static_cast<int32_t>(t.reply.size() - 2));
+    observer->transaction(t);
 }
 
 // True when, within followCheckMs, a byte arrives that starts a frame from the
@@ -72,21 +104,14 @@ bool anotherReplyFollows(serial::SerialLink& link, int port) {
 
 }  // namespace
 
-uint32_t lineTimeMs(int32_t bytes, uint32_t baudRate) {
-    const uint64_t rate = baudRate == 0 ? 9600 : baudRate;
-    const uint64_t bits = static_cast<uint64_t>(std::max(bytes, 0)) * bitsPerCharacter;
-    return static_cast<uint32_t>((bits * 1000 + rate - 1) / rate);
-}
-
-uint32_t replyLimitMs(int32_t expectedLength, uint32_t baudRate) {
-    if (expectedLength <= shortReplyBytes) return replyWindowMs;
-    return replyWindowMs + lineTimeMs(expectedLength, baudRate);
-}
-
-int32_t modbusTransaction(serial::SerialLink& link, uint8_t address, const ModbusRequest& request,
-                          int port) {
-    link.clock().sleepMs(requestPauseMs);
+Result modbusTransaction(serial::SerialLink& link, uint8_t address, const ModbusRequest& request,
+                         int port, TrafficObserver* observer) {
     serial::PortRecord& r = link.record(port);
+    // The line is let quiet and the drive ready before the request. A
+    // Modbus TCP gateway is the master of the drive's line and does that
+    // itself before it puts the request on the line; a pause here would only
+    // delay the request on its way to the gateway.
+    if (!link.driver().framesItsOwnLine(r.handle)) link.clock().sleepMs(requestPauseMs);
     r.rxBuffer.fill(0);
     r.txBuffer.fill(0);
     r.requestLength = 0;
@@ -105,15 +130,19 @@ int32_t modbusTransaction(serial::SerialLink& link, uint8_t address, const Modbu
     const bool afterFailure = r.replyOutstanding;
 
     const auto length = static_cast<uint32_t>(frame.length);
+    const auto at = std::chrono::system_clock::now();
+    const auto sent = std::chrono::steady_clock::now();
+    bool drain = false;  // a reply to this request may still come
     if (!link.driver().write(r.handle, r.txBuffer.data(), length, r.bytesWritten))
         result += amount::ioFailed;
+    if (r.bytesWritten == length) r.requestSentMs = link.clock().nowMs();
     if (result != 0) {
         if (r.bytesWritten != length) {
             result += amount::shortCount;
         } else {
             // The request went out whole (the purge failed): its reply may come.
             r.replyOutstanding = true;
-            drainLine(link, port);
+            drain = true;
         }
     } else {
         r.expectedLength = frame.expectedReplyLength;
@@ -121,20 +150,26 @@ int32_t modbusTransaction(serial::SerialLink& link, uint8_t address, const Modbu
         if (reply == 0 && afterFailure && anotherReplyFollows(link, port))
             reply = amount::secondReply + amount::replyPhase;
         r.replyOutstanding = reply != 0;
-        if (reply != 0) drainLine(link, port);
+        drain = reply != 0;
         result += reply;
     }
     if (result != 0) result += amount::failed;
+    if (observer != nullptr) report(observer, r, result, at, sent);
+    // The bytes of a reply that may still come are thrown away after the
+    // transaction is reported, so that the log shows them in their order.
+    if (drain) drainLine(link, port, observer);
     return result;
 }
 
-int32_t readReply(serial::SerialLink& link, int port, int32_t expectedLength) {
+Result readReply(serial::SerialLink& link, int port, int32_t expectedLength) {
     serial::PortRecord& r = link.record(port);
     TickClock& clock = link.clock();
     const uint32_t baud = r.lineSettings.baudRate;
     int32_t result = 0;
     int32_t target = expectedLength;
-    uint32_t limit = replyLimitMs(expectedLength, baud);
+    // Through a network gateway the reply also makes the round trip.
+    const uint32_t allowance = link.driver().replyAllowanceMs(r.handle);
+    uint32_t limit = replyLimitMs(expectedLength, baud) + allowance;
     int32_t stored = 0;
     bool readOk = true;
     uint32_t elapsed = 0;
@@ -149,7 +184,7 @@ int32_t readReply(serial::SerialLink& link, int port, int32_t expectedLength) {
             ++stored;
             if (stored == 3) {
                 target = announcedLength(r.rxBuffer, r.txBuffer, expectedLength);
-                limit = replyLimitMs(std::max(target, expectedLength), baud);
+                limit = replyLimitMs(std::max(target, expectedLength), baud) + allowance;
             }
         } else if (r.bytesRead == 0) {
             clock.sleepMs(emptyReadSleepMs);
@@ -179,6 +214,33 @@ int32_t readReply(serial::SerialLink& link, int port, int32_t expectedLength) {
     }
     if (result != 0) result += amount::replyPhase;
     return result;
+}
+
+uint32_t awaitLateReply(serial::SerialLink& link, int port) {
+    serial::PortRecord& r = link.record(port);
+    serial::PortDriver& driver = link.driver();
+    TickClock& clock = link.clock();
+    const uint32_t start = clock.nowMs();
+    // Counted from the request: the part of the wait its own transaction
+    // already spent is not waited again.
+    const uint32_t sinceRequest = start - r.requestSentMs;
+    uint32_t quietFrom = sinceRequest < lateReplyMs ? lateReplyMs - sinceRequest : 0;
+    uint32_t discarded = 0;
+    uint8_t sink = 0;
+    uint32_t got = 0;
+    for (;;) {
+        const uint32_t elapsed = clock.nowMs() - start;
+        if (elapsed >= quietFrom || elapsed >= lateReplyMs + drainLimitMs) break;
+        const uint32_t wait = quietFrom - elapsed;
+        if (!driver.setTimeouts(r.handle, {0, 0, wait, 0, 0})) break;
+        if (!driver.read(r.handle, &sink, 1, got)) break;
+        if (got == 0) continue;
+        ++discarded;
+        // A reply under way is let end before the line counts as quiet.
+        quietFrom = std::max(quietFrom, clock.nowMs() - start + drainQuietMs);
+    }
+    driver.setTimeouts(r.handle, r.timeouts);
+    return discarded;
 }
 
 }  // namespace selvane::modbus

@@ -21,6 +21,7 @@ _selvane_cli_commands=(
     "reset"
     "preset"
     "watch"
+    "scan"
     "firmware check upload"
     "schedule check run save"
     "params show set save load"
@@ -28,10 +29,11 @@ _selvane_cli_commands=(
 
 _selvane_cli_options=(
     "--port=@port"
-    "--baud=9600 19200"
-    "--parity=none odd even"
+    "--baud=9600 19200 all"
+    "--parity=none odd even all"
     "--node=@number"
     "--repeat=@number"
+    "--nodes=@number"
     "--lang=en it"
     "--timeout=@number"
     "--count=@number"
@@ -41,6 +43,9 @@ _selvane_cli_options=(
     "--step=@step"
     "--dry-run"
     "--force"
+    "--trace"
+    "--net-timeout=@number"
+    "--csv"
     "--help"
 )
 

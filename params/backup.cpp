@@ -150,8 +150,13 @@ private:
                 id.brakeVariant = value == "yes";
                 return true;
             case IdKey::gearRatio:
+                // A drive whose gear its model does not list: unknown (-1).
+                if (value == "unknown") {
+                    id.gearRatio = -1;
+                    return true;
+                }
                 if (!number || *number < 1 || *number > 65535)
-                    return fail(line, bad + "a gear ratio 1..65535");
+                    return fail(line, bad + "a gear ratio 1..65535 or unknown");
                 id.gearRatio = *number;
                 return true;
             case IdKey::softwareVersion:
@@ -232,6 +237,10 @@ private:
     std::array<int, selectorCount> selectorLines_{};
 };
 
+std::string gearText(int32_t ratio) {
+    return ratio < 0 ? std::string("unknown") : std::to_string(ratio);
+}
+
 std::string identityText(const BackupIdentity& id) {
     return id.modelName + " (model " + std::to_string(id.modelIndex) + ", layout " +
            std::to_string(id.deviceProfile) + (id.brakeVariant ? ", brake variant" : "") + ")";
@@ -264,7 +273,8 @@ std::string writeBackup(const Backup& backup) {
     out += "model-index " + std::to_string(id.modelIndex) + "\n";
     out += "model-name " + id.modelName + "\n";
     out += std::string("brake-variant ") + (id.brakeVariant ? "yes" : "no") + "\n";
-    out += "gear-ratio " + std::to_string(id.gearRatio) + "\n";
+    out += "gear-ratio " +
+           (id.gearRatio < 0 ? std::string("unknown") : std::to_string(id.gearRatio)) + "\n";
     out += "software-version " + id.softwareVersion + "\n";
     for (const ParameterInfo& info : parameterTable())
         if (auto v = backup.values[static_cast<std::size_t>(info.param)]; v && info.inBackup)
@@ -276,12 +286,53 @@ std::string writeBackup(const Backup& backup) {
     return out;
 }
 
-BackupRead readBackup(std::string_view text) { return Reader().run(text); }
+BackupRead readBackup(std::string_view text) {
+    // Some editors put a UTF-8 byte-order mark before the first line.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+        text.remove_prefix(kByteOrderMark.size());
+    return Reader().run(text);
+}
 
-RestorePlan planRestore(const Backup& backup, const BackupIdentity& connected,
-                        const ParameterCache& current, const EntryContext& drive, bool force) {
+namespace {
+
+// Why the value may not be written with the cache as it will be; nothing
+// when it may.
+std::optional<std::string> ruleProblem(Param p, int32_t v, const ParameterCache& cache,
+                                       const EntryContext& drive) {
+    const ParameterInfo& info = parameterInfo(p);
+    const std::string name = std::string(info.cliName) + " " + decimalText(v);
+    const RuleLookup lookup = entryRule(p, cache, drive);
+    if (!lookup.rule) return name + ": " + lookup.reason;
+    if (!lookup.rule->accepts(v))
+        return name + " is outside " + decimalText(lookup.rule->lower) + ".." +
+               decimalText(lookup.rule->upper);
+    return std::nullopt;
+}
+
+// Pulses per revolution and the preset first: the ranges of the others are
+// computed from them.
+std::vector<Param> writeOrder() {
+    std::vector<Param> order{Param::pulsePerRev, Param::preset};
+    for (const ParameterInfo& info : parameterTable())
+        if (info.param != Param::pulsePerRev && info.param != Param::preset)
+            order.push_back(info.param);
+    return order;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+    return out;
+}
+
+}  // namespace
+
+RestorePlan planRestore(const Backup& backup, const Backup& present, const ParameterCache& current,
+                        const EntryContext& drive, bool force) {
     RestorePlan plan;
     const BackupIdentity& saved = backup.identity;
+    const BackupIdentity& connected = present.identity;
     if (saved.deviceProfile != connected.deviceProfile ||
         saved.modelIndex != connected.modelIndex || saved.brakeVariant != connected.brakeVariant ||
         saved.modelName != connected.modelName)
@@ -298,8 +349,28 @@ RestorePlan planRestore(const Backup& backup, const BackupIdentity& connected,
             "the backup was taken with software " + saved.softwareVersion + ", the drive runs " +
                 connected.softwareVersion);
     differs(saved.gearRatio != connected.gearRatio,
-            "the backup was taken with gear ratio " + std::to_string(saved.gearRatio) +
-                ", the drive has " + std::to_string(connected.gearRatio));
+            "the backup was taken with gear ratio " + gearText(saved.gearRatio) +
+                ", the drive has " + gearText(connected.gearRatio));
+
+    // Every value of the backup's own layout and model is in a complete
+    // backup: a line deleted by hand is not passed over in silence.
+    std::vector<std::string> missing;
+    for (const ParameterInfo& info : parameterTable())
+        if (info.inBackup && paramInLayout(info.param, saved.deviceProfile) &&
+            !backup.values[static_cast<std::size_t>(info.param)])
+            missing.push_back(info.cliName);
+    for (const SelectorInfo& info : selectorTable())
+        if (selectorShown(info.selector, saved.modelIndex, saved.brakeVariant) &&
+            !backup.selectors[static_cast<std::size_t>(info.selector)])
+            missing.push_back(info.cliName);
+    if (!missing.empty()) {
+        if (force)
+            plan.notes.push_back("not in the backup, left as the drive holds them: " +
+                                 joined(missing));
+        else
+            plan.problems.push_back("the backup lacks " + joined(missing) +
+                                    " (force loads what is there)");
+    }
 
     // The ranges of the other values as they will be once the pulses per
     // revolution and the preset of the backup are on the drive.
@@ -308,15 +379,10 @@ RestorePlan planRestore(const Backup& backup, const BackupIdentity& connected,
     if (auto v = valueOf(Param::pulsePerRev)) after.pulsePerRev = *v;
     if (auto v = valueOf(Param::preset)) after.preset = *v;
 
-    std::vector<Param> order{Param::pulsePerRev, Param::preset};
-    for (const ParameterInfo& info : parameterTable())
-        if (info.param != Param::pulsePerRev && info.param != Param::preset)
-            order.push_back(info.param);
-    for (Param p : order) {
+    for (Param p : writeOrder()) {
         const ParameterInfo& info = parameterInfo(p);
         const auto v = valueOf(p);
         if (!v) continue;
-        const std::string name = std::string(info.cliName) + " " + decimalText(*v);
         if (!info.inBackup) {
             plan.problems.push_back(std::string(info.cliName) + " is not kept in a backup");
             continue;
@@ -325,14 +391,10 @@ RestorePlan planRestore(const Backup& backup, const BackupIdentity& connected,
             plan.problems.push_back(std::string(info.cliName) + ": the drive has no such register");
             continue;
         }
-        const RuleLookup lookup = entryRule(p, after, drive);
-        if (!lookup.rule) {
-            plan.problems.push_back(name + ": " + lookup.reason);
-            continue;
-        }
-        if (!lookup.rule->accepts(*v)) {
-            plan.problems.push_back(name + " is outside " + decimalText(lookup.rule->lower) + ".." +
-                                    decimalText(lookup.rule->upper));
+        // What the drive holds already is neither tested nor written.
+        if (present.values[static_cast<std::size_t>(p)] == v) continue;
+        if (auto problem = ruleProblem(p, *v, after, drive)) {
+            plan.problems.push_back(*problem);
             continue;
         }
         plan.parameterWrites.push_back({p, *info.reg, *v});
@@ -345,7 +407,9 @@ RestorePlan planRestore(const Backup& backup, const BackupIdentity& connected,
             plan.problems.push_back(std::string(info.cliName) + " does not exist on the drive");
             continue;
         }
-        plan.selectorWrites.emplace_back(info.selector, *item != 0 ? 1 : 0);
+        const int wanted = *item != 0 ? 1 : 0;
+        if (present.selectors[static_cast<std::size_t>(info.selector)] == wanted) continue;
+        plan.selectorWrites.emplace_back(info.selector, wanted);
     }
     const auto brake = backup.selectors[static_cast<std::size_t>(Selector::autoBrake)];
     const auto out2 = backup.selectors[static_cast<std::size_t>(Selector::out2)];
@@ -360,6 +424,20 @@ RestorePlan planRestore(const Backup& backup, const BackupIdentity& connected,
         plan.selectorWrites.clear();
     }
     return plan;
+}
+
+std::vector<std::string> valuesOutsideRules(const Backup& backup, const EntryContext& drive) {
+    ParameterCache own;
+    for (const ParameterInfo& info : parameterTable())
+        if (auto v = backup.values[static_cast<std::size_t>(info.param)])
+            storeRead(own, info.param, *v);
+    std::vector<std::string> out;
+    for (Param p : writeOrder()) {
+        const auto v = backup.values[static_cast<std::size_t>(p)];
+        if (!v) continue;
+        if (auto problem = ruleProblem(p, *v, own, drive)) out.push_back(*problem);
+    }
+    return out;
 }
 
 }  // namespace selvane::params

@@ -7,83 +7,80 @@ OptionMasks optionMasksOf(const drive::CommandMasks& m) {
             m.out1,           m.out2,       m.out3,         m.torquePolarity};
 }
 
-int32_t DriveOptions::readControlWord() {
+Result DriveOptions::readControlWord() {
     int32_t value = 0;
     const int32_t r = link_.read(drive::Reg::controlWord, value);
     if (r == 0) lastControlWord_ = static_cast<uint16_t>(value);
     return r;
 }
 
-int32_t DriveOptions::writeCountDir(int item) {
+Result DriveOptions::writeCountDir(int item) {
     return link_.write(drive::Reg::countDir, item & 0x0F);
 }
 
-int32_t DriveOptions::setIncrementalJog(bool on) {
-    commands_.flags.incrementalJog = on;
-    return commands_.write();
+Result DriveOptions::setIncrementalJog(bool on) {
+    return commands_.write([on](drive::CommandFlags& f) { f.incrementalJog = on; });
 }
 
-int32_t DriveOptions::setWatchdog(bool on) {
-    commands_.flags.watchdogOn = on;
-    return commands_.write();
+Result DriveOptions::setWatchdog(bool on) {
+    return commands_.write([on](drive::CommandFlags& f) { f.watchdogOn = on; });
 }
 
-int32_t DriveOptions::setAutoBrakeDisabled(bool disabled) {
-    commands_.flags.brakeEnabled = !disabled;
-    commands_.flags.out2 = disabled;
-    return commands_.write();
+Result DriveOptions::setAutoBrakeDisabled(bool disabled) {
+    return commands_.write([disabled](drive::CommandFlags& f) {
+        f.brakeEnabled = !disabled;
+        f.out2 = disabled;
+    });
 }
 
-int32_t DriveOptions::setAxisTorque(int item) {
-    commands_.flags.torqueActive = item == 1;
-    return commands_.write();
+Result DriveOptions::setAxisTorque(int item) {
+    return commands_.write([item](drive::CommandFlags& f) { f.torqueActive = item == 1; });
 }
 
-int32_t DriveOptions::setOut1(bool on) {
-    commands_.flags.out1 = on;
-    return commands_.write();
+Result DriveOptions::setOut1(bool on) {
+    return commands_.write([on](drive::CommandFlags& f) { f.out1 = on; });
 }
 
-int32_t DriveOptions::setOut2(bool on) {
-    commands_.flags.out2 = on;
-    commands_.flags.brakeEnabled = !on;
-    return commands_.write();
+Result DriveOptions::setOut2(bool on) {
+    return commands_.write([on](drive::CommandFlags& f) {
+        f.out2 = on;
+        f.brakeEnabled = !on;
+    });
 }
 
-int32_t DriveOptions::setOut3(bool on) {
-    commands_.flags.out3 = on;
-    return commands_.write();
+Result DriveOptions::setOut3(bool on) {
+    return commands_.write([on](drive::CommandFlags& f) { f.out3 = on; });
 }
 
-int32_t DriveOptions::readCountDir(int& item) {
+Result DriveOptions::readCountDir(int& item) {
     int32_t value = 0;
     const int32_t r = link_.read(drive::Reg::countDir, value);
     if (r == 0) item = countDirItem(static_cast<uint16_t>(value));
     return r;
 }
 
-int32_t DriveOptions::readIncrementalJog(int& item) {
+Result DriveOptions::readIncrementalJog(int& item) {
     const int32_t r = readControlWord();
     item = incrementalJogItem(lastControlWord_, masks());
     commands_.flags.incrementalJog = item == 1;
     return r;
 }
 
-int32_t DriveOptions::readWatchdog(int& item) {
+Result DriveOptions::readWatchdog(int& item) {
     const int32_t r = readControlWord();
     item = watchdogItem(lastControlWord_, masks());
     commands_.flags.watchdogOn = item == 1;
     return r;
 }
 
-int32_t DriveOptions::readAutoBrake(int& item) {
+Result DriveOptions::readAutoBrake(int& item) {
     const int32_t r = readControlWord();
     item = autoBrakeItem(lastControlWord_, masks());
     commands_.flags.brakeEnabled = item == 0;
     return r;
 }
 
-int32_t DriveOptions::readAxisTorque(int& item) {
+Result DriveOptions::readAxisTorque(int& item) {
     const int32_t r = readControlWord();
     if (r != 0) return r;
     item = axisTorqueItem(lastControlWord_, masks());
@@ -91,9 +88,9 @@ int32_t DriveOptions::readAxisTorque(int& item) {
     return r;
 }
 
-int32_t DriveOptions::readOutputs(int32_t modelIndex, Outputs& outputs) {
+Result DriveOptions::readOutputs(int32_t modelIndex, Outputs& outputs) {
     const Outputs previous{commands_.flags.out1, commands_.flags.out2, commands_.flags.out3};
-    const int32_t r = outputsReadControlWord(modelIndex) ? readControlWord() : 0;
+    const int32_t r = outputsReadControlWord(modelIndex) ? readControlWord() : Result(0);
     outputs = decodeOutputs(modelIndex, lastControlWord_, masks(), previous);
     commands_.flags.out1 = outputs.out1;
     commands_.flags.out2 = outputs.out2;

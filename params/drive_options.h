@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "common/result.h"
 #include "drive/drive_link.h"
 #include "drive/motion_commands.h"
 #include "params/selectors.h"
@@ -26,33 +27,36 @@ public:
         : link_(link), commands_(commands), lastControlWord_(lastControlWord) {}
 
     // Reads the control word into lastControlWord; -1 with the port closed.
-    int32_t readControlWord();
+    Result readControlWord();
 
     // Writes the counting direction (function 6, no commit follows).
-    int32_t writeCountDir(int item);
+    Result writeCountDir(int item);
 
-    // The option setters: set the flags and write the control word. The auto
-    // brake and OUT 2 share a bit: each sets the other's flag to the opposite.
-    int32_t setIncrementalJog(bool on);
-    int32_t setWatchdog(bool on);
-    int32_t setAutoBrakeDisabled(bool disabled);
-    int32_t setAxisTorque(int item);
-    int32_t setOut1(bool on);
-    int32_t setOut2(bool on);
-    int32_t setOut3(bool on);
+    // The option setters: set the flags and write the control word (the
+    // change is made once the word was read, after the option bits the
+    // commands take from the drive; a word that could not be read changes no
+    // flag). The auto brake and OUT 2 share a bit: each sets the other's flag
+    // to the opposite.
+    Result setIncrementalJog(bool on);
+    Result setWatchdog(bool on);
+    Result setAutoBrakeDisabled(bool disabled);
+    Result setAxisTorque(int item);
+    Result setOut1(bool on);
+    Result setOut2(bool on);
+    Result setOut3(bool on);
 
     // Read-backs; each returns the result of its read. countDir and axis
     // torque leave item as it was when the read failed; the others decode
     // lastControlWord whatever the read gave (a failed read shows the state
     // last seen by any reader).
-    int32_t readCountDir(int& item);
-    int32_t readIncrementalJog(int& item);
-    int32_t readWatchdog(int& item);
-    int32_t readAutoBrake(int& item);
-    int32_t readAxisTorque(int& item);
+    Result readCountDir(int& item);
+    Result readIncrementalJog(int& item);
+    Result readWatchdog(int& item);
+    Result readAutoBrake(int& item);
+    Result readAxisTorque(int& item);
     // Models 0 and 1 read the control word (model 1 leaves OUT 3 as it was);
     // the others have no outputs: all off, nothing read, result 0.
-    int32_t readOutputs(int32_t modelIndex, Outputs& outputs);
+    Result readOutputs(int32_t modelIndex, Outputs& outputs);
 
 private:
     OptionMasks masks() const { return optionMasksOf(commands_.masks); }

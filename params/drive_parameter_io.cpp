@@ -2,24 +2,27 @@
 
 namespace selvane::params {
 
-int32_t DriveParameterIo::readRegister(drive::Reg reg, int32_t& value) {
+Result DriveParameterIo::readRegister(drive::Reg reg, int32_t& value) {
     return link_.read(reg, value);
 }
 
-int32_t DriveParameterIo::writeRegister(drive::Reg reg, int32_t value) {
+Result DriveParameterIo::writeRegister(drive::Reg reg, int32_t value) {
     return link_.write(reg, value);
 }
 
-void DriveParameterIo::storeParameters() {
+Result DriveParameterIo::storeParameters() {
     commands_.flags.storeParams = true;
-    commands_.write();
+    Result result = commands_.write();
     commands_.flags.storeParams = false;
-    commands_.write();
-    if (readAlarmWord_) readAlarmWord_();
+    const Result fall = commands_.write();
+    if (result.ok()) result = fall;
+    const Result alarm = readAlarmWord_();
+    return result.ok() ? alarm : result;
 }
 
 EntryContext entryContextOf(const drive::DeviceIdentity& identity, const drive::RegisterMap& map) {
-    return {identity.modelIndex, identity.gearIndex, map[drive::Reg::maxFollErr].count};
+    return {identity.modelIndex, identity.gearIndex, map[drive::Reg::maxFollErr].count,
+            identity.deviceProfile};
 }
 
 }  // namespace selvane::params

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <functional>
 
+#include "common/result.h"
 #include "drive/drive_link.h"
 #include "drive/identity.h"
+#include "drive/live_readings.h"
 #include "drive/motion_commands.h"
 #include "params/entry.h"
 
@@ -17,15 +19,20 @@ namespace selvane::params {
 
 class DriveParameterIo : public ParameterIo {
 public:
-    // readAlarmWord follows every commit; the window repaints its
-    // indicators and marks from it.
+    // readAlarmWord follows every commit (the window repaints its
+    // indicators and marks from it); it reads through live, which keeps
+    // the drive's judgement of its setup as last read.
     DriveParameterIo(drive::DriveLink& link, drive::MotionCommands& commands,
-                     std::function<void()> readAlarmWord)
-        : link_(link), commands_(commands), readAlarmWord_(std::move(readAlarmWord)) {}
+                     const drive::LiveReadings& live, std::function<Result()> readAlarmWord)
+        : link_(link), commands_(commands), live_(live), readAlarmWord_(std::move(readAlarmWord)) {}
 
-    int32_t readRegister(drive::Reg reg, int32_t& value) override;
-    int32_t writeRegister(drive::Reg reg, int32_t value) override;
-    void storeParameters() override;
+    Result readRegister(drive::Reg reg, int32_t& value) override;
+    Result writeRegister(drive::Reg reg, int32_t value) override;
+    Result storeParameters() override;
+    std::optional<drive::SetupJudgement> setupJudgement() override {
+        return live_.setupJudgement();
+    }
+    Result readSetupJudgement() override { return readAlarmWord_(); }
 
 protected:
     drive::DriveLink& link() { return link_; }
@@ -33,7 +40,8 @@ protected:
 private:
     drive::DriveLink& link_;
     drive::MotionCommands& commands_;
-    std::function<void()> readAlarmWord_;
+    const drive::LiveReadings& live_;
+    std::function<Result()> readAlarmWord_;
 };
 
 // What the rules need to know of the connected drive, from its identity and

@@ -1,8 +1,12 @@
 #include "params/drive_setup.h"
 
-namespace selvane::params {
+#include <string_view>
 
-int32_t writeSelector(Selector s, int item, DriveOptions& options) {
+#include "common/result.h"
+#include "modbus/result_text.h"
+
+namespace selvane::params {
+Result writeSelector(Selector s, int item, DriveOptions& options) {
     const bool on = item == 1;
     switch (s) {
         case Selector::countDir: return options.writeCountDir(item);
@@ -17,7 +21,27 @@ int32_t writeSelector(Selector s, int item, DriveOptions& options) {
     return -1;
 }
 
-int32_t readSelector(Selector s, int32_t modelIndex, DriveOptions& options, int& item) {
+SelectorChange changeSelector(Selector s, int item, ParameterIo& io, DriveOptions& options,
+                              int32_t deviceProfile) {
+    SelectorChange out;
+    if (s != Selector::countDir) {
+        out.write = writeSelector(s, item, options);
+        return out;
+    }
+    std::optional<drive::SetupJudgement> before = io.setupJudgement();
+    if (!before) {
+        // Unknown: the verdict says so when it needs it.
+        (void)io.readSetupJudgement();
+        before = io.setupJudgement();
+    }
+    out.write = writeSelector(s, item, options);
+    if (!out.write.ok()) return out;
+    out.commit = io.storeParameters();
+    out.verdict = judgeWrite(before, out.commit, io.setupJudgement(), markMaskOf(s, deviceProfile));
+    return out;
+}
+
+Result readSelector(Selector s, int32_t modelIndex, DriveOptions& options, int& item) {
     switch (s) {
         case Selector::countDir: return options.readCountDir(item);
         case Selector::incrementalJog: return options.readIncrementalJog(item);
@@ -46,8 +70,7 @@ DriveSetupRead readDriveSetup(ParameterIo& io, DriveOptions& options,
         int32_t value = 0;
         const int32_t r = io.readRegister(*info.reg, value);
         if (r != 0) {
-            out.failures.push_back(std::string(info.cliName) + ": read failed (result " +
-                                   std::to_string(r) + ")");
+            out.failures.push_back({info.cliName, r, {}});
             continue;
         }
         storeRead(out.cache, info.param, value);
@@ -58,9 +81,13 @@ DriveSetupRead readDriveSetup(ParameterIo& io, DriveOptions& options,
             continue;
         int item = -1;
         const int32_t r = readSelector(info.selector, identity.modelIndex, options, item);
-        if (r != 0 || item < 0) {
-            out.failures.push_back(std::string(info.cliName) + ": read failed (result " +
-                                   std::to_string(r) + ")");
+        if (r != 0) {
+            out.failures.push_back({info.cliName, r, {}});
+            continue;
+        }
+        if (item < 0) {
+            out.failures.push_back(
+                {info.cliName, 0, "it read a value that none of its items stands for"});
             continue;
         }
         out.backup.selectors[static_cast<std::size_t>(info.selector)] = item;
@@ -68,30 +95,84 @@ DriveSetupRead readDriveSetup(ParameterIo& io, DriveOptions& options,
     return out;
 }
 
-std::vector<std::string> applyRestore(const RestorePlan& plan, ParameterIo& io,
-                                      DriveOptions& options) {
-    std::vector<std::string> failures;
-    for (const PlannedWrite& w : plan.parameterWrites) {
-        const int32_t r = io.writeRegister(w.reg, w.value);
-        if (r != 0) {
-            failures.push_back(std::string(parameterInfo(w.param).cliName) +
-                               ": write failed (result " + std::to_string(r) + ")");
-            continue;
+std::string describeFailure(const ValueFailure& f) {
+    return f.name + ": " +
+           (f.problem.empty() ? "the read failed (" + modbus::describeResult(f.result) + ")"
+                              : f.problem);
+}
+
+RestoreReport applyRestore(const RestorePlan& plan, ParameterIo& io, DriveOptions& options,
+                           int32_t deviceProfile) {
+    RestoreReport report;
+    const auto named = [](std::string name, std::string value) {
+        RestoreStep s;
+        s.name = std::move(name);
+        s.valueText = std::move(value);
+        return s;
+    };
+    for (const PlannedWrite& w : plan.parameterWrites)
+        report.steps.push_back(named(parameterInfo(w.param).cliName, decimalText(w.value)));
+    for (const auto& [selector, item] : plan.selectorWrites)
+        report.steps.push_back(
+            named(selectorInfo(selector).cliName, selectorInfo(selector).words[item]));
+
+    // The drive's judgement before the first write; each commit's judgement
+    // is the next write's before.
+    std::optional<drive::SetupJudgement> before = io.setupJudgement();
+    if (!before && !report.steps.empty()) {
+        // Unknown: the verdicts of the values without a mark say so.
+        (void)io.readSetupJudgement();
+        before = io.setupJudgement();
+    }
+    std::size_t k = 0;
+    // Commits what was just written and judges it; false when the commit
+    // failed (the restore stops).
+    const auto commit = [&](RestoreStep& step, uint32_t ownMask) {
+        const Result c = io.storeParameters();
+        const std::optional<drive::SetupJudgement> after = io.setupJudgement();
+        step.verdict = judgeWrite(before, c, after, ownMask);
+        before = after;
+        if (!c.ok()) {
+            step.state = RestoreStep::State::commitFailed;
+            step.result = c;
+            return false;
         }
-        io.storeParameters();
+        return true;
+    };
+    for (const PlannedWrite& w : plan.parameterWrites) {
+        RestoreStep& step = report.steps[k++];
+        const Result r = io.writeRegister(w.reg, w.value);
+        if (!r.ok()) {
+            step.state = RestoreStep::State::writeFailed;
+            step.result = r;
+            report.stopped = true;
+            return report;
+        }
+        step.state = RestoreStep::State::written;
+        if (!commit(step, markMaskOf(w.param, deviceProfile))) {
+            report.stopped = true;
+            return report;
+        }
     }
-    bool countDirWritten = false;
     for (const auto& [selector, item] : plan.selectorWrites) {
-        const int32_t r = writeSelector(selector, item, options);
-        if (r != 0)
-            failures.push_back(std::string(selectorInfo(selector).cliName) +
-                               ": write failed (result " + std::to_string(r) + ")");
-        countDirWritten = countDirWritten || (selector == Selector::countDir && r == 0);
+        RestoreStep& step = report.steps[k++];
+        const Result r = writeSelector(selector, item, options);
+        if (!r.ok()) {
+            step.state = RestoreStep::State::writeFailed;
+            step.result = r;
+            report.stopped = true;
+            return report;
+        }
+        step.state = RestoreStep::State::written;
+        // The counting direction is a register of the stored setup:
+        // committed, so that the restored setup survives the drive's next
+        // start.
+        if (selector == Selector::countDir && !commit(step, markMaskOf(selector, deviceProfile))) {
+            report.stopped = true;
+            return report;
+        }
     }
-    // The counting direction is a register of the setup: committed too, so
-    // that a restored setup survives the drive's next start.
-    if (countDirWritten) io.storeParameters();
-    return failures;
+    return report;
 }
 
 }  // namespace selvane::params

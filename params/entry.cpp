@@ -20,8 +20,16 @@ bool showsCachedValueAfterEntry(Param p) {
            p == Param::posWin;
 }
 
-// Steps 1 to 4: default, conversion, range test, write and commit. False when
-// the text did not convert (the confirmation ends there).
+// The drive's judgement before a write: as last read whole, or read now.
+std::optional<drive::SetupJudgement> judgementBefore(ParameterIo& io) {
+    if (auto known = io.setupJudgement()) return known;
+    // A failed read leaves the judgement unknown; the verdict then says so.
+    (void)io.readSetupJudgement();
+    return io.setupJudgement();
+}
+
+// Steps 1 to 4: default, conversion, range test, write, commit and verdict.
+// False when the text did not convert (the confirmation ends there).
 bool testAndWrite(Param p, ParameterIo& io, const ParameterCache& cache, const EntryContext& drive,
                   EntryOutcome& out) {
     const ParameterInfo& info = parameterInfo(p);
@@ -52,44 +60,74 @@ bool testAndWrite(Param p, ParameterIo& io, const ParameterCache& cache, const E
     const ParameterInfo& stored = parameterInfo(info.storedAs);
     const int32_t toWrite =
         info.reg ? *value : deltaForLimit(*value, cache.preset);  // a limit: its distance
+    const std::optional<drive::SetupJudgement> before = judgementBefore(io);
     out.writeResult = io.writeRegister(*stored.reg, toWrite);
     out.status = out.writeResult == 0 ? EntryStatus::written : EntryStatus::writeFailed;
-    if (out.writeResult == 0) io.storeParameters();
+    if (out.writeResult != 0) return true;
+    out.commitResult = io.storeParameters();
+    out.verdict = judgeWrite(before, out.commitResult, io.setupJudgement(),
+                             markMaskOf(p, drive.deviceProfile));
     return true;
 }
 
-EntryOutcome confirm(Param p, ParameterIo& io, ParameterCache& cache, const EntryContext& drive) {
+bool unchangedSinceShown(Param p, ParameterIo& io) {
+    const auto& shown = io.shownFromDrive(p);
+    return shown && io.text(parameterInfo(p).field) == *shown;
+}
+
+EntryOutcome confirm(Param p, ParameterIo& io, ParameterCache& cache, const EntryContext& drive,
+                     Confirmation how) {
     EntryOutcome out;
+    if (how == Confirmation::leave && unchangedSinceShown(p, io)) {
+        out.status = EntryStatus::unchanged;
+        return out;
+    }
     if (!testAndWrite(p, io, cache, drive, out)) return out;
 
     if (p == Param::preset) {
         // Both limits are distances from the preset, and the target window
         // moves with it.
+        // The read-backs show what the drive holds; a failed one shows
+        // " - - - " in its field.
         for (Param q : {Param::preset, Param::deltaSpacePos, Param::deltaSpaceNeg, Param::target})
-            readParameter(q, io, cache, drive.modelIndex);
+            (void)readParameter(q, io, cache, drive.modelIndex);
     } else if (p == Param::pulsePerRev) {
         for (Param dependent : kPulsePerRevDependents) {
-            const EntryOutcome d = confirm(dependent, io, cache, drive);
+            const EntryOutcome d = confirm(dependent, io, cache, drive, Confirmation::leave);
             if (d.status == EntryStatus::conversionError || d.chainStopped) {
                 out.chainStopped = true;
                 out.message = d.message;
                 return out;
             }
+            if (d.status == EntryStatus::written)
+                out.dependentsWritten.emplace_back(dependent, d.verdict);
         }
-        io.storeParameters();
-        readParameter(p, io, cache, drive.modelIndex);
+        // Every value written above was committed on its own: no further
+        // store pulse. The drive judged the dependents with the new pulses
+        // per revolution at those commits.
+        if (const auto& j = io.setupJudgement(); j && j->invalid)
+            for (Param dependent : kPulsePerRevDependents)
+                if ((j->mask & markMaskOf(dependent, drive.deviceProfile)) != 0)
+                    out.dependentsRefused.push_back(dependent);
+        // The read-back shows what the drive holds; a failed one shows
+        // " - - - " in its field.
+        (void)readParameter(p, io, cache, drive.modelIndex);
     } else {
-        readParameter(p, io, cache, drive.modelIndex);
+        // The read-back; a failed one shows " - - - " in its field.
+        (void)readParameter(p, io, cache, drive.modelIndex);
     }
 
-    if (showsCachedValueAfterEntry(p))
-        io.setText(parameterInfo(p).field, decimalText(cache.value(p)));
+    if (showsCachedValueAfterEntry(p)) {
+        const std::string text = decimalText(cache.value(p));
+        io.setText(parameterInfo(p).field, text);
+        io.noteShownFromDrive(p, text);
+    }
     return out;
 }
 
 }  // namespace
 
-int32_t readParameter(Param p, ParameterIo& io, ParameterCache& cache, int32_t modelIndex) {
+Result readParameter(Param p, ParameterIo& io, ParameterCache& cache, int32_t modelIndex) {
     const ParameterInfo& info = parameterInfo(parameterInfo(p).storedAs);
     int32_t value = 0;
     const int32_t result = io.readRegister(*info.reg, value);
@@ -98,23 +136,36 @@ int32_t readParameter(Param p, ParameterIo& io, ParameterCache& cache, int32_t m
         storeRead(cache, info.param, value);
         const std::string text = decimalText(value);
         io.setText(info.field, text);
-        if (info.param == Param::deltaSpacePos)
-            io.setText(parameterInfo(Param::limitPos).field, decimalText(cache.limitPos));
-        if (info.param == Param::deltaSpaceNeg)
-            io.setText(parameterInfo(Param::limitNeg).field, decimalText(cache.limitNeg));
+        io.noteShownFromDrive(info.param, text);
+        for (const auto& [delta, limit] : {std::pair{Param::deltaSpacePos, Param::limitPos},
+                                           std::pair{Param::deltaSpaceNeg, Param::limitNeg}}) {
+            if (info.param != delta) continue;
+            const std::string limitText = decimalText(cache.value(limit));
+            io.setText(parameterInfo(limit).field, limitText);
+            io.noteShownFromDrive(limit, limitText);
+        }
         if (info.param == Param::jogStepLenght)
             io.setText(ui::Control::Label_vediIncremento, incrementPrefix + text);
     } else {
         io.setText(info.field, failedReadText);
+        io.noteShownFromDrive(info.param, std::nullopt);
     }
     if (info.param == Param::target)
         io.setVisible(*info.mark, !targetWindow(cache, modelIndex).contains(cache.target));
     return result;
 }
 
+TargetWindowRead readTargetWindow(ParameterIo& io, ParameterCache& cache, int32_t modelIndex) {
+    for (Param p : {Param::pulsePerRev, Param::preset, Param::limitPos, Param::limitNeg}) {
+        const Result r = readParameter(p, io, cache, modelIndex);
+        if (!r.ok()) return {r, p};
+    }
+    return {};
+}
+
 EntryOutcome enterParameter(Param p, ParameterIo& io, ParameterCache& cache,
-                            const EntryContext& drive) {
-    return confirm(p, io, cache, drive);
+                            const EntryContext& drive, Confirmation how) {
+    return confirm(p, io, cache, drive, how);
 }
 
 }  // namespace selvane::params

@@ -26,8 +26,9 @@ public:
     int32_t gear(GearColumn column) {
         if (auto v = gearConstant(drive_.modelIndex, drive_.gearIndex, column)) return *v;
         if (missing_.empty())
-            missing_ = "gear index " + std::to_string(drive_.gearIndex) +
-                       " is outside the gear table (0..3)";
+            missing_ = drive_.gearIndex < 0 ? std::string("the gear ratio is unknown")
+                                            : "gear index " + std::to_string(drive_.gearIndex) +
+                                                  " is outside the gear table (0..3)";
         return 0;
     }
     const std::string& missing() const { return missing_; }

@@ -48,6 +48,9 @@ struct EntryContext {
     // Register count of the max following error's slot in the connected
     // layout (2 in profile 1, 1 in profile 0).
     uint8_t maxFollErrCount = 0;
+    // Register layout of the connected drive (1 or 0): which values have a
+    // mark of their own in the invalid-parameter mask.
+    int32_t deviceProfile = 1;
 };
 
 struct EntryRule {

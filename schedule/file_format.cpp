@@ -90,7 +90,9 @@ std::string FileProblem::message(i18n::Language language) const {
             break;
         case Expected::End: what = i18n::message(language, Message::expectedEnd); break;
     }
-    return i18n::message(language, Message::fileProblem, {std::to_string(line), what});
+    const std::string where =
+        i18n::message(language, Message::fileProblem, {std::to_string(line), what});
+    return windowsLineEnds ? i18n::message(language, Message::fileWindowsLineEnds, {where}) : where;
 }
 
 int32_t atolValue(std::string_view text) {
@@ -119,6 +121,14 @@ std::string formatSchedule(const ScheduleEditor& editor) {
 }
 
 ReadOutcome ScheduleReader::read(std::string_view bytes) {
+    ReadOutcome out = readFields(bytes);
+    // A file whose lines end in CR LF fails at its first line ("YES" with a
+    // CR after it is not "YES"); say why rather than only where.
+    if (!out.values) out.problem.windowsLineEnds = bytes.find("\r\n") != std::string_view::npos;
+    return out;
+}
+
+ReadOutcome ScheduleReader::readFields(std::string_view bytes) {
     Cursor in(bytes);
     ScheduleValues v;
     v.loop = lastLoop_;
@@ -154,9 +164,10 @@ ReadOutcome ScheduleReader::read(std::string_view bytes) {
         }
     }
 
+    // The file ends with the three bytes "END"; whatever follows them (the
+    // writer's LF, a CR LF, nothing at all, other text) is not read.
     line = in.line();
-    if (in.take(3) != "END" || in.take(1) != "\n")
-        return {std::nullopt, expecting(line, FileProblem::Expected::End)};
+    if (in.take(3) != "END") return {std::nullopt, expecting(line, FileProblem::Expected::End)};
     return {v, {}};
 }
 

@@ -11,9 +11,11 @@
 //   END
 //
 // "Loop: YES" or "Loop: NO"; the count 1..6; a Target/Timer pair for each
-// step 1..count (the step number one digit); "END" and a final LF. Anything
-// after that LF is not read. Values are read like the C library's atol and
-// are at most 19 bytes long; the texts of the page are written as typed.
+// step 1..count (the step number one digit); "END" and a final LF. The reader
+// needs the three bytes "END" right after the last step's line and reads
+// nothing after them: a missing final LF, a CR LF or any other bytes there do
+// not matter. Values are read like the C library's atol and are at most 19
+// bytes long; the texts of the page are written as typed.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,12 +42,16 @@ struct FileProblem {
         StepCount,   // a count of 1..6
         LineEnd,     // an LF before the end of the file
         ShortValue,  // a value of at most maxValueLength bytes
-        End,         // "END" and its LF
+        End,         // "END"
     };
     int line = 0;  // 1-based
     Expected expected = Expected::Prefix;
     std::string prefix;  // for Prefix
-    // "line 3: expected "Target1: "" in the language.
+    // The file has CR LF line ends (as Windows programs save text): the
+    // likely cause, named in the message.
+    bool windowsLineEnds = false;
+    // "line 3: expected "Target1: "" in the language, and the cause when
+    // the file was saved with Windows line ends.
     std::string message(i18n::Language language = i18n::Language::English) const;
 };
 
@@ -69,6 +75,7 @@ public:
     bool rememberedLoop() const { return lastLoop_; }
 
 private:
+    ReadOutcome readFields(std::string_view bytes);
     bool lastLoop_ = false;
 };
 

@@ -1,73 +1,16 @@
 #include "schedule/file_io.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <optional>
-#include <random>
 #include <utility>
 
+#include "common/file_access.h"
 #include "i18n/messages.h"
 
 namespace selvane::schedule {
 namespace {
 
 std::string reasonOf(int error) { return std::strerror(error); }
-
-// Closes a descriptor at the end of the scope unless it was closed already.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now; false (errno set) when the close reported an error, which
-    // for a written file can be the first sign of a failed write.
-    bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
-
-private:
-    int fd_;
-};
-
-bool writeAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// A new file beside the target, with a name nobody else uses: the target's
-// name behind a dot, the process id and a random number.
-int createTemporary(const std::filesystem::path& target, std::string& name) {
-    static std::atomic<unsigned> sequence{0};
-    std::random_device random;
-    const std::filesystem::path folder = target.parent_path();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string leaf = "." + target.filename().string() + "." +
-                                 std::to_string(::getpid()) + "-" + std::to_string(sequence++) +
-                                 "-" + std::to_string(random()) + ".tmp";
-        name = (folder / leaf).string();
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
 
 using Failure = FileOutcome::Failure;
 using SaveStep = FileOutcome::SaveStep;
@@ -96,6 +39,33 @@ FileOutcome notRead(Failure kind, const std::string& path, int error) {
     return failure(std::move(out));
 }
 
+FileOutcome notRegular(const std::string& path, SmallFileRead::Kind kind) {
+    using K = SmallFileRead::Kind;
+    FileOutcome out;
+    out.failure = Failure::NotRegularFile;
+    out.path = path;
+    switch (kind) {
+        case K::Folder: out.fileKind = FileOutcome::FileKind::Folder; break;
+        case K::Pipe: out.fileKind = FileOutcome::FileKind::Pipe; break;
+        case K::Device: out.fileKind = FileOutcome::FileKind::Device; break;
+        case K::Socket: out.fileKind = FileOutcome::FileKind::Socket; break;
+        case K::Regular:
+        case K::Other: out.fileKind = FileOutcome::FileKind::Other; break;
+    }
+    return failure(std::move(out));
+}
+
+i18n::Message fileKindMessage(FileOutcome::FileKind kind) {
+    switch (kind) {
+        case FileOutcome::FileKind::Folder: return i18n::Message::fileKindFolder;
+        case FileOutcome::FileKind::Pipe: return i18n::Message::fileKindPipe;
+        case FileOutcome::FileKind::Device: return i18n::Message::fileKindDevice;
+        case FileOutcome::FileKind::Socket: return i18n::Message::fileKindSocket;
+        case FileOutcome::FileKind::Other: break;
+    }
+    return i18n::Message::fileKindOther;
+}
+
 i18n::Message saveStepMessage(SaveStep step) {
     switch (step) {
         case SaveStep::NoFileName: return i18n::Message::saveNoFileName;
@@ -122,6 +92,9 @@ std::string FileOutcome::describe(i18n::Language language) const {
         case Failure::Malformed:
             return i18n::message(language, Message::scheduleFileMalformed,
                                  {path, problem.message(language)});
+        case Failure::NotRegularFile:
+            return i18n::message(language, Message::scheduleFileNotRegular,
+                                 {path, i18n::message(language, fileKindMessage(fileKind))});
         case Failure::NotSaved: break;
     }
     return i18n::message(
@@ -134,36 +107,26 @@ std::string LastScheduleFile::folder() const {
 }
 
 FileOutcome replaceFile(const std::string& path, const std::string& bytes) {
-    const std::filesystem::path target(path);
-    if (target.filename().empty()) return failed(path, SaveStep::NoFileName, EISDIR);
-
-    std::string temporary;
-    Descriptor fd(createTemporary(target, temporary));
-    if (fd.get() < 0) return failed(path, SaveStep::Create, errno);
-
-    // An existing file keeps its permissions.
-    struct stat old {};
-    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        (void)::fchmod(fd.get(), old.st_mode & 07777);
-
-    std::optional<SaveStep> step;
-    if (!writeAll(fd.get(), bytes))
-        step = SaveStep::Write;
-    else if (::fsync(fd.get()) != 0)
-        step = SaveStep::Sync;
-    else if (!fd.close())
-        step = SaveStep::Write;
-    else if (::rename(temporary.c_str(), path.c_str()) != 0)
-        step = SaveStep::Replace;
-    if (step) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        return failed(path, *step, error);
+    const ReplaceOutcome replaced = replaceFileContents(path, bytes);
+    if (replaced.ok) {
+        FileOutcome done;
+        done.ok = true;
+        done.path = path;
+        return done;
     }
-    FileOutcome done;
-    done.ok = true;
-    done.path = path;
-    return done;
+    using Step = ReplaceOutcome::Step;
+    SaveStep step = SaveStep::Write;
+    switch (replaced.step) {
+        case Step::NoFileName: step = SaveStep::NoFileName; break;
+        case Step::FollowLink:
+        case Step::Create: step = SaveStep::Create; break;
+        case Step::None:
+        case Step::Write: step = SaveStep::Write; break;
+        case Step::Sync:
+        case Step::SyncFolder: step = SaveStep::Sync; break;
+        case Step::Replace: step = SaveStep::Replace; break;
+    }
+    return failed(path, step, replaced.systemError);
 }
 
 FileOutcome saveSchedule(const std::string& path, const ScheduleEditor& editor) {
@@ -171,23 +134,22 @@ FileOutcome saveSchedule(const std::string& path, const ScheduleEditor& editor) 
 }
 
 FileOutcome loadSchedule(const std::string& path, ScheduleEditor& editor, ScheduleReader& reader) {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return notRead(Failure::CannotOpen, path, errno);
-
     // A well-formed schedule ends within its first 400 bytes; what follows
-    // "END" is never looked at, so a large file is not read whole.
-    std::string bytes(4096, '\0');
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return notRead(Failure::CannotRead, path, errno);
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
+    // "END" is never looked at, so a large file is not read whole. Only a
+    // regular file is read: a named pipe or a device is refused unopened.
+    const SmallFileRead file = readFileStart(path, 4096);
+    using F = SmallFileRead::Failure;
+    switch (file.failure) {
+        case F::None:
+        case F::TooLarge: break;
+        case F::CannotOpen: return notRead(Failure::CannotOpen, path, file.systemError);
+        case F::CannotRead: return notRead(Failure::CannotRead, path, file.systemError);
+        case F::NotRegularFile: return notRegular(path, file.kind);
     }
-    bytes.resize(got);
+    const std::string& bytes = file.bytes;
 
-    editor.ClearSchedule();
+    // Only a well-formed file changes the schedule: a malformed one leaves
+    // what was composed as it was.
     const ReadOutcome read = reader.read(bytes);
     if (!read.values) {
         FileOutcome out;
@@ -196,7 +158,7 @@ FileOutcome loadSchedule(const std::string& path, ScheduleEditor& editor, Schedu
         out.problem = read.problem;
         return failure(std::move(out));
     }
-    editor.load(*read.values);
+    editor.load(*read.values);  // the cleared editor, then the file's steps
     FileOutcome done;
     done.ok = true;
     done.path = path;

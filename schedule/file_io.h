@@ -28,14 +28,24 @@ private:
 };
 
 struct FileOutcome {
-    enum class Failure : uint8_t { None, CannotOpen, CannotRead, Malformed, NotSaved };
+    enum class Failure : uint8_t {
+        None,
+        CannotOpen,
+        CannotRead,
+        NotRegularFile,  // a folder, a named pipe, a device: refused unread
+        Malformed,
+        NotSaved
+    };
+    // What a path that is not a regular file names.
+    enum class FileKind : uint8_t { Folder, Pipe, Device, Socket, Other };
     // The step of a save that failed.
     enum class SaveStep : uint8_t { NoFileName, Create, Write, Sync, Replace };
 
     bool ok = false;
     Failure failure = Failure::None;
     std::string path;
-    int systemError = 0;  // errno of a failed open, read or save step
+    int systemError = 0;                  // errno of a failed open, read or save step
+    FileKind fileKind = FileKind::Other;  // for NotRegularFile
     SaveStep saveStep = SaveStep::Write;
     FileProblem problem;  // of a malformed file
     // Why not, in a sentence for the user, in English; empty on success.
@@ -51,11 +61,14 @@ struct FileOutcome {
 FileOutcome saveSchedule(const std::string& path, const ScheduleEditor& editor);
 
 // Reads a schedule file onto the page. A file that cannot be read changes
-// nothing; a malformed one leaves the page cleared and says which line was
-// wrong and what it should have held.
+// nothing, nor does a path that is not a regular file (it is refused without
+// waiting: a named pipe with no writer would hold the open for good); nor
+// does a malformed one, which says which line was wrong, what it should have
+// held and, for a file with Windows line ends, that cause.
 FileOutcome loadSchedule(const std::string& path, ScheduleEditor& editor, ScheduleReader& reader);
 
-// The bytes to the file, replacing it only when all of them are on disk.
+// The bytes to the file, replacing it only when all of them are on disk (the
+// program's one way of replacing a file, common/file_access.h).
 FileOutcome replaceFile(const std::string& path, const std::string& bytes);
 
 }  // namespace selvane::schedule

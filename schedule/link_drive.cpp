@@ -16,14 +16,14 @@ bool slotReady(const drive::DriveLink& link, Reg r, uint8_t count) {
 
 }  // namespace
 
-int32_t LinkScheduleDrive::WriteTarget(int32_t target) {
+Result LinkScheduleDrive::WriteTarget(int32_t target) {
     if (!link_.portOpen()) return drive::portNotOpen;
     if (!slotReady(link_, Reg::target, 2)) return modbus::REGISTER_NOT_AVAILABLE;
     const serial::LinkGuard held = link_.acquire();
     return link_.write(held, Reg::target, target);
 }
 
-int32_t LinkScheduleDrive::changeControlBit(uint16_t mask, bool set) {
+Result LinkScheduleDrive::changeControlBit(uint16_t mask, bool set) {
     if (!link_.portOpen()) return drive::portNotOpen;
     if (!slotReady(link_, Reg::controlWord, 1)) return modbus::REGISTER_NOT_AVAILABLE;
     const serial::LinkGuard held = link_.acquire();
@@ -37,19 +37,31 @@ int32_t LinkScheduleDrive::changeControlBit(uint16_t mask, bool set) {
     return link_.write(held, Reg::controlWord, changed);
 }
 
-int32_t LinkScheduleDrive::SetStartBit(bool on) { return changeControlBit(startBit, on); }
+Result LinkScheduleDrive::SetStartBit(bool on) { return changeControlBit(startBit, on); }
 
 // The stop bit acts when 0: stopping clears it.
-int32_t LinkScheduleDrive::SetStopBit(bool on) { return changeControlBit(stopBit, !on); }
+Result LinkScheduleDrive::SetStopBit(bool on) { return changeControlBit(stopBit, !on); }
 
-bool LinkScheduleDrive::ReadTargetReached() {
-    if (!link_.portOpen() || !slotReady(link_, Reg::statusWord, 1)) return false;
+StatusRead LinkScheduleDrive::ReadTargetReached() {
+    if (!link_.portOpen()) return {drive::portNotOpen};
+    if (!slotReady(link_, Reg::statusWord, 1)) return {modbus::REGISTER_NOT_AVAILABLE};
     const serial::LinkGuard held = link_.acquire();
     int32_t word = 0;
-    if (link_.read(held, Reg::statusWord, word) != 0) return false;
+    const int32_t result = link_.read(held, Reg::statusWord, word);
+    if (result != 0) return {result};
     const auto status = static_cast<uint16_t>(word);
     if (storeStatus_) storeStatus_(status);
-    return (status & targetReachedBit) != 0;
+    return {0, status};
+}
+
+Result LinkScheduleDrive::ReadAlarmWord(uint16_t& word) {
+    if (!link_.portOpen()) return drive::portNotOpen;
+    if (!slotReady(link_, Reg::alarmWord, 1)) return modbus::REGISTER_NOT_AVAILABLE;
+    const serial::LinkGuard held = link_.acquire();
+    int32_t value = 0;
+    const int32_t result = link_.read(held, Reg::alarmWord, value);
+    if (result == 0) word = static_cast<uint16_t>(value);
+    return result;
 }
 
 }  // namespace selvane::schedule

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "common/result.h"
 #include "drive/drive_link.h"
 #include "schedule/run_services.h"
 
@@ -15,8 +16,6 @@ namespace selvane::schedule {
 // Control-word bits the run pulses.
 constexpr uint16_t startBit = 0x40;  // bit 6: start the move to the target
 constexpr uint16_t stopBit = 0x04;   // bit 2: stops the axis while 0
-// Status-word bit 8: "Target position reached".
-constexpr uint16_t targetReachedBit = 0x100;
 
 // Receives a status word read by the run; called on the runner's thread with
 // the link held, so it must neither wait for the link nor touch the window.
@@ -31,19 +30,22 @@ public:
         : link_(link), lastControlWord_(lastControlWord), storeStatus_(std::move(storeStatus)) {}
 
     // Function 16 on the target register pair, high word first.
-    int32_t WriteTarget(int32_t target) override;
+    Result WriteTarget(int32_t target) override;
     // Read the control word (function 3), keep it in lastControlWord, write
     // it back (function 6) with the bit changed, all under one lock; no
     // write when the read failed.
-    int32_t SetStartBit(bool on) override;
-    int32_t SetStopBit(bool on) override;
-    // Reads the status word (function 4). Only a read that succeeded counts:
-    // a failed one, a closed port or a link that cannot be taken means not
-    // arrived, and the status bits shown stay as they were.
-    bool ReadTargetReached() override;
+    Result SetStartBit(bool on) override;
+    Result SetStopBit(bool on) override;
+    // Reads the status word (function 4). Only a read that succeeded gives
+    // a word (and stores it); a failed one, a closed port or a link that
+    // cannot be taken gives its result, and the status bits shown stay as
+    // they were.
+    [[nodiscard]] StatusRead ReadTargetReached() override;
+    // Reads the alarm word (function 4).
+    Result ReadAlarmWord(uint16_t& word) override;
 
 private:
-    int32_t changeControlBit(uint16_t mask, bool set);
+    Result changeControlBit(uint16_t mask, bool set);
 
     drive::DriveLink& link_;
     std::atomic<uint16_t>& lastControlWord_;

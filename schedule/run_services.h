@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "common/result.h"
 #include "schedule/stop_request.h"
 
 namespace selvane::serial {
@@ -24,22 +25,39 @@ public:
     void sleepMs(uint32_t ms) override;
 };
 
-// The four operations a run sends to the drive. Each takes the link for one
-// transaction, or for one read-modify-write of the control word. The first
-// three return 0 for success, -1 when the port is not open (nothing sent),
-// else the transaction's result; the run does not look at them.
+// Status-word bits a run looks at.
+constexpr uint16_t alarmOccurredBit = 0x20;   // bit 5: "Alarm occurred"
+constexpr uint16_t targetReachedBit = 0x100;  // bit 8: "Target position reached"
+
+// A status read of the run: the transaction's result and, when the drive
+// answered (result 0), its status word.
+struct StatusRead {
+    int32_t result = 0;
+    uint16_t word = 0;
+    bool answered() const { return result == 0; }
+    bool targetReached() const { return answered() && (word & targetReachedBit) != 0; }
+    bool alarm() const { return answered() && (word & alarmOccurredBit) != 0; }
+};
+
+// The operations a run sends to the drive. Each takes the link for one
+// transaction, or for one read-modify-write of the control word, and returns
+// 0 when the drive answered it, -1 when the port is not open (nothing sent),
+// else the transaction's result. The run goes on only while every one of
+// them reaches the drive.
 class ScheduleDrive {
 public:
     virtual ~ScheduleDrive() = default;
     // The target register pair.
-    virtual int32_t WriteTarget(int32_t target) = 0;
+    virtual Result WriteTarget(int32_t target) = 0;
     // Bit 6 of the control word: set for true, cleared for false.
-    virtual int32_t SetStartBit(bool on) = 0;
+    virtual Result SetStartBit(bool on) = 0;
     // Bit 2 of the control word, acting when 0: cleared for true (stop),
     // set for false.
-    virtual int32_t SetStopBit(bool on) = 0;
-    // Bit 8 of the status word: "Target position reached".
-    virtual bool ReadTargetReached() = 0;
+    virtual Result SetStopBit(bool on) = 0;
+    // The status word: "Target position reached", "Alarm occurred".
+    [[nodiscard]] virtual StatusRead ReadTargetReached() = 0;
+    // The alarm word, read to name the alarm that ended a run.
+    virtual Result ReadAlarmWord(uint16_t& word) = 0;
 };
 
 // Keeps the polling tick off the link while held (it waits for a tick that

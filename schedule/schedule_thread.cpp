@@ -35,11 +35,12 @@ bool ScheduleThread::start(const ScheduleSnapshot& snapshot, RunServices service
     if (baseNice == -1 && errno != 0) baseNice = 0;
 
     stop_ = &services.stop;
+    outcome_ = RunEnd{};
     running_.store(true);
     thread_ = std::thread([this, snapshot, services, baseNice]() mutable {
         (void)::pthread_setname_np(::pthread_self(), threadName);
         lowerPriority(baseNice);
-        runSchedule(snapshot, services);
+        outcome_ = runSchedule(snapshot, services);
         running_.store(false);
     });
     return true;

@@ -29,6 +29,8 @@ public:
 
     // True from start until the run has posted EndScheduleRun and returned.
     bool running() const { return running_.load(); }
+    // Why the last run ended; read it once the thread has been joined.
+    const RunEnd& outcome() const { return outcome_; }
 
     // Waits for the run to end by itself (it is over once EndScheduleRun was
     // posted, so from that display step the wait is short).
@@ -40,6 +42,8 @@ private:
     std::thread thread_;
     std::atomic<bool> running_{false};
     StopRequest* stop_ = nullptr;
+    // Written by the run's thread before it returns, read after the join.
+    RunEnd outcome_;
 };
 
 }  // namespace selvane::schedule

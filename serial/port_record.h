@@ -3,12 +3,15 @@
 // the request/reply buffers of the Modbus master.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "serial/open_failure.h"
 #include "serial/parity.h"
 
 namespace selvane::serial {
+
+class DeviceClaim;
 
 using Handle = int;
 constexpr Handle invalidHandle = -1;
@@ -67,6 +70,10 @@ struct PortRecord {
 
     // Why the last open failed (reason None after a good open).
     OpenFailure openFailure;
+    // This program's claim on the device: taken by the first open, kept when
+    // a line that went away is closed to be opened again, ended by the close
+    // that releases the port.
+    std::shared_ptr<DeviceClaim> claim;
     // The last Modbus transaction: the length of its request frame and the
     // number of reply bytes it stored.
     int32_t requestLength = 0;
@@ -75,10 +82,14 @@ struct PortRecord {
     // its reply may still be on its way, so the next transaction makes sure
     // that the reply it takes is not followed by another one.
     bool replyOutstanding = false;
+    // When the last request went out whole (the link clock's milliseconds):
+    // a late reply to it is counted from here.
+    uint32_t requestSentMs = 0;
 };
 
-// The device path of a port name: a name that is already a path is used as
-// it is, a bare device name is looked up under /dev.
+// The device path of a port name: a name that is already a path, or a
+// network name (tcp://HOST:PORT), is used as it is, a bare device name is
+// looked up under /dev.
 std::string devicePathFor(const std::string& name);
 
 }  // namespace selvane::serial

@@ -1,7 +1,6 @@
 #include "serial/posix_port_driver.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -14,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "serial/port_access.h"
 #include "serial/port_holders.h"
 #include "serial/port_list.h"
 
@@ -87,19 +87,12 @@ bool takenButParityEnable(Handle h, const termios& wanted) {
            now.c_lflag == wanted.c_lflag;
 }
 
-// The name of the group that owns the device, or empty.
-std::string groupOf(const std::string& devicePath) {
-    struct stat st {};
-    if (::stat(devicePath.c_str(), &st) != 0) return {};
-    group g{};
-    group* found = nullptr;
-    std::vector<char> buffer(4096);
-    if (::getgrgid_r(st.st_gid, &g, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
-        return {};
-    return g.gr_name;
-}
-
 }  // namespace
+
+std::unique_ptr<DeviceClaim> PosixPortDriver::claim(const std::string& devicePath,
+                                                    OpenFailure& failure) {
+    return claimDevice(devicePath, lockFolder_, failure);
+}
 
 Handle PosixPortDriver::open(const std::string& devicePath, OpenFailure& failure) {
     failure = {};
@@ -110,7 +103,7 @@ Handle PosixPortDriver::open(const std::string& devicePath, OpenFailure& failure
             case EACCES:
             case EPERM:
                 failure.reason = OpenReason::PermissionDenied;
-                failure.deviceGroup = groupOf(devicePath);
+                failure.access = portAccessOf(devicePath);
                 break;
             case ENOENT:
             case ENODEV:
@@ -342,6 +335,21 @@ bool PosixPortDriver::write(Handle h, const uint8_t* buffer, uint32_t n, uint32_
             return false;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+InputWait PosixPortDriver::waitForInput(Handle h, uint32_t ms) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    while (true) {
+        pollfd p{h, POLLIN, 0};
+        const int ready = ::poll(&p, 1, remainingMs(deadline));
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            return InputWait::Failed;
+        }
+        if (ready == 0) return InputWait::Quiet;
+        if ((p.revents & POLLIN) != 0) return InputWait::ByteWaiting;
+        return InputWait::Failed;  // hang-up or error, nothing to read
     }
 }
 

@@ -5,15 +5,18 @@
 namespace selvane::serial {
 
 std::string devicePathFor(const std::string& name) {
+    // A network name (tcp://HOST:PORT) is no device under /dev.
     if (!name.empty() && name.front() == '/') return name;
+    if (name.find("://") != std::string::npos) return name;
     return "/dev/" + name;
 }
 
 SerialLink::~SerialLink() {
-    for (int i = 0; i < portCount; ++i) closePort(i);
+    // Every record is released, whatever its close reports.
+    for (int i = 0; i < portCount; ++i) (void)closePort(i);
 }
 
-int32_t SerialLink::openPort(int index) {
+Result SerialLink::openPort(int index) {
     PortRecord& r = record(index);
     if (r.isOpen) {
         r.openFailure = {};
@@ -22,6 +25,24 @@ int32_t SerialLink::openPort(int index) {
         return err::alreadyOpen;
     }
     r.devicePath = devicePathFor(r.name);
+    // The claim comes first: of two programs that open the port at once,
+    // the one refused never touches the device.
+    // A claim kept while a lost line waited is moved to the device the name
+    // stands for now.
+    std::shared_ptr<DeviceClaim> fresh;
+    bool claimed = false;
+    if (r.claim) {
+        claimed = r.claim->moveTo(r.devicePath, r.openFailure);
+    } else {
+        fresh = driver_.claim(r.devicePath, r.openFailure);
+        claimed = fresh != nullptr;
+    }
+    if (!claimed) {
+        r.handle = invalidHandle;
+        r.isOpen = 0;
+        r.openFailure.text = describeOpenFailure(r.devicePath, r.openFailure);
+        return err::openFailed;
+    }
     r.handle = driver_.open(r.devicePath, r.openFailure);
     bool ok = r.handle != invalidHandle;
     if (ok) {
@@ -36,8 +57,11 @@ int32_t SerialLink::openPort(int index) {
         r.isOpen = 1;
         r.replyOutstanding = false;
         r.openFailure = {};
+        if (fresh) r.claim = std::move(fresh);
         return 0;
     }
+    // A claim taken for this open ends with it (`fresh`); one kept across a
+    // lost line stays for the next try.
     // The device may have been opened before a later step failed: release it,
     // so that a failed open leaks nothing and leaves the port free.
     if (r.handle != invalidHandle) driver_.close(r.handle);
@@ -47,7 +71,13 @@ int32_t SerialLink::openPort(int index) {
     return err::openFailed;
 }
 
-int32_t SerialLink::closePort(int index) {
+Result SerialLink::closePort(int index) {
+    const Result closed = closeLostLine(index);
+    record(index).claim.reset();
+    return closed;
+}
+
+Result SerialLink::closeLostLine(int index) {
     PortRecord& r = record(index);
     if (!r.isOpen) return 0;
     // Even when the close reports an error the descriptor is gone (Linux
@@ -58,13 +88,13 @@ int32_t SerialLink::closePort(int index) {
     return closed ? 0 : err::closeFailed;
 }
 
-int32_t SerialLink::purgePort(int index) {
+Result SerialLink::purgePort(int index) {
     PortRecord& r = record(index);
     const unsigned all = purgeTxAbort | purgeRxAbort | purgeTxClear | purgeRxClear;
     return driver_.purge(r.handle, all) ? 0 : err::purge;
 }
 
-int32_t SerialLink::configureLine(int index) {
+Result SerialLink::configureLine(int index) {
     PortRecord& r = record(index);
     if (!driver_.getLineState(r.handle, r.lineSettings)) return err::configureLine;
     // Raw 8-bit transfer, no hardware or software flow control, DTR and RTS
@@ -88,7 +118,7 @@ int32_t SerialLink::configureLine(int index) {
     return 0;
 }
 
-int32_t SerialLink::configureTimeouts(int index) {
+Result SerialLink::configureTimeouts(int index) {
     PortRecord& r = record(index);
     if (!driver_.getTimeouts(r.handle, r.timeouts)) return err::configureTimeouts;
     r.timeouts = portTimeouts;
@@ -96,12 +126,12 @@ int32_t SerialLink::configureTimeouts(int index) {
     return 0;
 }
 
-int32_t SerialLink::getLineState(int index) {
+Result SerialLink::getLineState(int index) {
     PortRecord& r = record(index);
     return driver_.getLineState(r.handle, r.lineSettings) ? 0 : err::getLineState;
 }
 
-int32_t SerialLink::setLineState(int index) {
+Result SerialLink::setLineState(int index) {
     PortRecord& r = record(index);
     return driver_.setLineState(r.handle, r.lineSettings) ? 0 : err::setLineState;
 }
@@ -109,30 +139,30 @@ int32_t SerialLink::setLineState(int index) {
 // A setter reads the driver's state, stores its value and applies the state
 // whatever the read gave; its own bit joins the two codes when either failed.
 template <typename Apply>
-int32_t SerialLink::setLineField(int index, int32_t ownBit, Apply apply) {
+Result SerialLink::setLineField(int index, int32_t ownBit, Apply apply) {
     int32_t result = getLineState(index);
     apply(record(index).lineSettings);
     result |= setLineState(index);
     return result != 0 ? (result | ownBit) : 0;
 }
 
-int32_t SerialLink::setBaudRate(uint32_t value, int index) {
+Result SerialLink::setBaudRate(uint32_t value, int index) {
     return setLineField(index, err::setBaudRate, [&](LineSettings& s) { s.baudRate = value; });
 }
 
-int32_t SerialLink::setByteSize(uint8_t value, int index) {
+Result SerialLink::setByteSize(uint8_t value, int index) {
     return setLineField(index, err::setByteSize, [&](LineSettings& s) { s.byteSize = value; });
 }
 
-int32_t SerialLink::setParity(Parity value, int index) {
+Result SerialLink::setParity(Parity value, int index) {
     return setLineField(index, err::setParity, [&](LineSettings& s) { s.parity = value; });
 }
 
-int32_t SerialLink::setStopBits(uint8_t value, int index) {
+Result SerialLink::setStopBits(uint8_t value, int index) {
     return setLineField(index, err::setStopBits, [&](LineSettings& s) { s.stopBits = value; });
 }
 
-int32_t SerialLink::writeRaw(uint32_t count, const uint8_t* buffer, int index) {
+Result SerialLink::writeRaw(uint32_t count, const uint8_t* buffer, int index) {
     PortRecord& r = record(index);
     if (driver_.write(r.handle, buffer, count, r.bytesWritten)) return 0;
     // Leave nothing half-sent behind in the driver.
@@ -146,7 +176,13 @@ bool SerialLink::lineGone(int index) {
     return r.isOpen != 0 && driver_.lineGone(r.handle);
 }
 
-int32_t SerialLink::readHandshake(int index) {
+InputWait SerialLink::waitForInput(uint32_t ms, int index) {
+    PortRecord& r = record(index);
+    if (r.isOpen == 0) return InputWait::Failed;
+    return driver_.waitForInput(r.handle, ms);
+}
+
+Result SerialLink::readHandshake(int index) {
     PortRecord& r = record(index);
     if (!driver_.read(r.handle, &r.rxBuffer[0], 1, r.bytesRead)) return err::handshakeReadFailed;
     if (r.bytesRead == 0) return err::handshakeTimeout;

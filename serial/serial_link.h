@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/clock.h"
+#include "common/result.h"
 #include "serial/link_flags.h"
 #include "serial/port_driver.h"
 #include "serial/port_record.h"
@@ -59,24 +60,38 @@ public:
 
     // 0, alreadyOpen or openFailed; after a failure the record's openFailure
     // says why, in words too.
-    int32_t openPort(int index);
+    Result openPort(int index);
+    // The device is claimed for this program before it is opened (see
+    // PortDriver::claim); a claim kept by closeLostLine for the same device
+    // is used again. A refused claim fails the open like a refused device.
+    //
     // 0 or closeFailed. The record is closed either way: a descriptor whose
-    // close reports an error is released all the same.
-    int32_t closePort(int index);
-    int32_t purgePort(int index);
-    int32_t configureLine(int index);
-    int32_t configureTimeouts(int index);
-    int32_t getLineState(int index);
-    int32_t setLineState(int index);
-    int32_t setBaudRate(uint32_t value, int index);
-    int32_t setByteSize(uint8_t value, int index);
-    int32_t setParity(Parity value, int index);
-    int32_t setStopBits(uint8_t value, int index);
+    // close reports an error is released all the same. The claim on the
+    // device ends with it, also when the record was already closed (by
+    // closeLostLine).
+    Result closePort(int index);
+    // Closes the descriptor of a line that is gone (a hang-up, an adapter
+    // pulled out), so that the device can come back under its name, but
+    // keeps the claim on it: no other program takes the port before it is
+    // opened again. 0 or closeFailed.
+    Result closeLostLine(int index);
+    Result purgePort(int index);
+    Result configureLine(int index);
+    Result configureTimeouts(int index);
+    Result getLineState(int index);
+    Result setLineState(int index);
+    Result setBaudRate(uint32_t value, int index);
+    Result setByteSize(uint8_t value, int index);
+    Result setParity(Parity value, int index);
+    Result setStopBits(uint8_t value, int index);
     // 0 when all count bytes left the port; otherwise writeRaw plus 1 when
     // the receive queue was purged afterwards. The record's bytesWritten says
     // how many went out (a write that timed out part-way fails too).
-    int32_t writeRaw(uint32_t count, const uint8_t* buffer, int index);
-    int32_t readHandshake(int index);
+    Result writeRaw(uint32_t count, const uint8_t* buffer, int index);
+    Result readHandshake(int index);
+    // Waits up to ms for a byte to arrive without reading it (see
+    // PortDriver::waitForInput); Failed when the port is not open.
+    InputWait waitForInput(uint32_t ms, int index);
     // True when the record is open on a line that is gone (a hang-up, an
     // unplugged adapter): only closing it and opening the device again can
     // bring the drive back.
@@ -84,7 +99,7 @@ public:
 
 private:
     template <typename Apply>
-    int32_t setLineField(int index, int32_t ownBit, Apply apply);
+    Result setLineField(int index, int32_t ownBit, Apply apply);
 
     PortDriver& driver_;
     TickClock& clock_;

@@ -46,9 +46,9 @@ void Axis::controlWordWritten(uint16_t word, const AxisSettings& s) {
     }
     if (rising(before, word, 3)) {
         // A reset clears what no longer has a cause: the emergency only once
-        // its bit is back to 1.
-        uint16_t keep = 0;
-        if ((word & bit(7)) == 0) keep = alarm::emergency;
+        // its bit is back to 1, a standing alarm not at all.
+        uint16_t keep = standing_;
+        if ((word & bit(7)) == 0) keep = static_cast<uint16_t>(keep | alarm::emergency);
         alarms_ = keep;
     }
     const bool emergency = (word & bit(7)) == 0;
@@ -119,12 +119,15 @@ void Axis::step(double dt, const AxisSettings& s) {
             const double room = std::abs(limit - position_);
             const double brake = velocity_ * velocity_ / (2 * dec);
             double v = std::abs(velocity_);
-            if (room <= brake + 0.5)
+            const bool braking = room <= brake + 0.5;
+            if (braking)
                 v = std::max(0.0, v - dec * dt);
             else
                 v = std::min(cruise_, v + acc * dt);
             velocity_ = jogDirection_ * v;
-            if (room < 0.5 && v == 0) {
+            // Braked to a stand within the last step's reach of the limit:
+            // the axis stands at the limit (it does not creep up to it).
+            if (v == 0 && (room < 0.5 || braking)) {
                 position_ = limit;
                 mode_ = Mode::Idle;
                 executing_ = false;

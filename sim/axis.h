@@ -60,6 +60,13 @@ public:
     // Alarms raised from outside (a fault injected at start); an alarm reset
     // clears them.
     void raiseAlarms(uint16_t bits) { alarms_ = static_cast<uint16_t>(alarms_ | bits); }
+    // Alarms whose cause stays (a motor still too hot, an input still open):
+    // raised now, and an alarm reset leaves them standing until their cause
+    // goes (bits 0).
+    void setStandingAlarms(uint16_t bits) {
+        standing_ = bits;
+        raiseAlarms(bits);
+    }
 
     int32_t position() const;
     int16_t speed() const;    // pulse/s, signed
@@ -88,6 +95,7 @@ private:
     bool executing_ = false;
     bool reached_ = false;
     uint16_t alarms_ = 0;
+    uint16_t standing_ = 0;
     double motorTemp_ = 30;
     double electronicsTemp_ = 35;
 };

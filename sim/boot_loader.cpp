@@ -7,11 +7,14 @@
 namespace selvane::sim {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, BootFault>, 4> kBootFaultNames = {{
+constexpr std::array<std::pair<std::string_view, BootFault>, 7> kBootFaultNames = {{
     {"boot-silent-once", BootFault::SilentOnce},
     {"boot-query", BootFault::Query},
     {"boot-reject", BootFault::Reject},
     {"boot-stuck", BootFault::Stuck},
+    {"boot-double", BootFault::Double},
+    {"boot-reject-end", BootFault::RejectEnd},
+    {"boot-no-restart", BootFault::NoRestart},
 }};
 
 bool isRecordType(uint8_t b) { return b == '0' || b == '3' || b == '7'; }
@@ -58,7 +61,18 @@ std::string bootLoaderHelp() {
            "  boot-query        every record answered \"?x\"\n"
            "  boot-reject       every record answered 'X'\n"
            "  boot-stuck        the drive starts in its boot loader and answers no Modbus\n"
-           "                    until an upload has ended with its S7 record\n";
+           "                    until an upload has ended with its S7 record\n"
+           "  boot-late=MS      every record answered MS ms later than usual (the tool\n"
+           "                    gives up on an answer after 251 ms)\n"
+           "  boot-late-once=MS the first record answered MS ms later, the rest at once\n"
+           "  boot-double       the first record answered twice (\"$$\")\n"
+           "  boot-reject-end   the end record (S7) answered 'X'; the drive stays in its\n"
+           "                    boot loader\n"
+           "  boot-no-restart   the end record is taken, but the drive answers nothing\n"
+           "                    afterwards, not even Modbus\n"
+           "  boot-unplug-after=N  after answering N records the port disappears as an\n"
+           "                    unplugged USB adapter does (and comes back after\n"
+           "                    --replug-ms, still in the boot loader)\n";
 }
 
 std::optional<uint16_t> versionFromHeader(std::span<const uint8_t> body) {
@@ -78,6 +92,7 @@ std::optional<uint16_t> versionFromHeader(std::span<const uint8_t> body) {
 
 std::vector<uint8_t> BootLoader::receive(std::span<const uint8_t> bytes) {
     std::vector<uint8_t> answer;
+    delayMs_ = 0;
     for (const uint8_t b : bytes) take(b, answer);
     return answer;
 }
@@ -108,7 +123,9 @@ void BootLoader::complete(std::vector<uint8_t>& answer) {
         silencedOnce_ = true;  // as if the record had been lost on the line
         return;
     }
-    if (has(BootFault::Reject)) {
+    const bool firstAnswer = !std::exchange(answeredOnce_, true);
+    if (has(BootFault::Late) || (has(BootFault::LateOnce) && firstAnswer)) delayMs_ = lateMs_;
+    if (has(BootFault::Reject) || (has(BootFault::RejectEnd) && record[1] == '7')) {
         answer.push_back('X');
         return;
     }
@@ -124,6 +141,7 @@ void BootLoader::complete(std::vector<uint8_t>& answer) {
     } else {
         answer.push_back('$');
     }
+    if (has(BootFault::Double) && firstAnswer) answer.push_back('$');
 }
 
 }  // namespace selvane::sim

@@ -1,5 +1,6 @@
 #include "sim/drive_model.h"
 
+#include <algorithm>
 #include <span>
 #include <string_view>
 
@@ -26,6 +27,12 @@ constexpr int kAbsent = -1;
 // 32-bit value, high word first. Registers not listed start at 0; the
 // identification registers are set from the options. The drive keeps this
 // table of its own: it is the drive's side of the wire, not the tool's.
+//
+// The factory setup is one every model of the family is sold with: 1024
+// pulses per revolution (the encoder of the smallest model), delta spaces of
+// 100 revolutions either side, ramps of 500, a current of 2 A; the speeds
+// are capped at the motor's top speed through the drive's own gearbox when
+// the drive is made (DriveModel).
 struct FactoryValue {
     const char* name;
     RegisterKind kind;
@@ -40,23 +47,23 @@ constexpr RegisterKind H = RegisterKind::Holding;
 constexpr RegisterKind I = RegisterKind::Input;
 
 constexpr FactoryValue kFactoryValues[] = {
-    {"pulsePerRev", H, 0, 1, 0, 1, 4096},
+    {"pulsePerRev", H, 0, 1, 0, 1, 1024},
     {"posWin", H, 1, 1, 1, 1, 10},
     {"posWinTime", H, 2, 1, 2, 1, 20},
     {"maxFollErr", H, 3, 2, 3, 1, 2000},
     {"kpPosLoop", H, 5, 1, 4, 1, 120},
     {"kiPosLoop", H, 6, 1, 5, 1, 15},
-    {"acceleration", H, 7, 1, 6, 1, 1000},
-    {"deceleration", H, 8, 1, 7, 1, 1000},
-    {"deltaSpacePos", H, 9, 2, 8, 2, 1000000},
-    {"deltaSpaceNeg", H, 11, 2, 10, 2, 1000000},
-    {"jogSpeed", H, 13, 1, 12, 1, 300},
-    {"workSpeed", H, 14, 1, 13, 1, 1500},
+    {"acceleration", H, 7, 1, 6, 1, 500},
+    {"deceleration", H, 8, 1, 7, 1, 500},
+    {"deltaSpacePos", H, 9, 2, 8, 2, 102400},
+    {"deltaSpaceNeg", H, 11, 2, 10, 2, 102400},
+    {"jogSpeed", H, 13, 1, 12, 1, 500},
+    {"workSpeed", H, 14, 1, 13, 1, 1000},
     {"startTorqTime", H, kAbsent, 0, 14, 1, 200},
     {"countDir", H, 15, 1, 15, 1, 0},
     {"kpCurrLoop", H, kAbsent, 0, 16, 1, 40},
     {"kiCurrLoop", H, kAbsent, 0, 17, 1, 8},
-    {"maxCurr", H, kAbsent, 0, 18, 1, 2500},
+    {"maxCurr", H, kAbsent, 0, 18, 1, 2000},
     {"startTorq", H, kAbsent, 0, 19, 1, 1200},
     {"jogStepLenght", H, 20, 1, 25, 1, 100},
     {"preset", H, 18, 2, 22, 2, 0},
@@ -174,17 +181,42 @@ bool RegisterFile::set(RegisterKind kind, uint16_t reg, uint16_t value) {
     return true;
 }
 
-DriveModel::DriveModel(const SimOptions& options)
-    : registers_(options.profile), judge_(registers_), axisWord_(0x0084) {
-    registers_.set(RegisterKind::Input, registers_.idWordRegister(),
-                   options.idWord.value_or(defaultIdWord(registers_.profile())));
-    registers_.set(RegisterKind::Input, registers_.swVersionRegister(), options.swVersion);
-    if (const auto gear = registers_.gearRatioRegister()) {
-        registers_.set(RegisterKind::Holding, *gear, options.gearRatio);
+namespace {
+
+// The drive as it leaves the factory: its identity from the options, its
+// setup from the factory table with the speeds within its motor's reach.
+RegisterFile factoryRegisters(const SimOptions& options) {
+    RegisterFile registers(options.profile);
+    registers.set(RegisterKind::Input, registers.idWordRegister(),
+                  options.idWord.value_or(defaultIdWord(registers.profile())));
+    registers.set(RegisterKind::Input, registers.swVersionRegister(), options.swVersion);
+    if (const auto gear = registers.gearRatioRegister()) {
+        registers.set(RegisterKind::Holding, *gear, options.gearRatio);
     }
+    const int32_t top = SetupJudge::topSpeedOf(registers);
+    for (const char* speed : {"jogSpeed", "workSpeed"})
+        setNamedValue(registers, speed, RegisterKind::Holding,
+                      std::min(namedValue(registers, speed, RegisterKind::Holding), top));
+    return registers;
+}
+
+}  // namespace
+
+DriveModel::DriveModel(const SimOptions& options)
+    : registers_(factoryRegisters(options)), judge_(registers_), axisWord_(0x0084) {
     registers_.addSpareHolding(spareRegistersFirst, options.spareRegisters);
     axis_.raiseAlarms(options.startAlarms);
     publish(true);
+}
+
+void DriveModel::raiseAlarms(uint16_t bits) {
+    axis_.raiseAlarms(bits);
+    publish(false);
+}
+
+void DriveModel::setStandingAlarms(uint16_t bits) {
+    axis_.setStandingAlarms(bits);
+    publish(false);
 }
 
 AxisSettings DriveModel::settings() const {

@@ -109,6 +109,11 @@ public:
     const Axis& axis() const { return axis_; }
     const SetupJudge& judge() const { return judge_; }
 
+    // Raises alarm bits now, as a fault of the drive would; an alarm reset
+    // clears them.
+    void raiseAlarms(uint16_t bits);
+    // Alarms that an alarm reset does not clear while their cause stays.
+    void setStandingAlarms(uint16_t bits);
     // Called once per register after a write request has stored all of its
     // registers, so a 32-bit pair is complete when either half is reported.
     void onHoldingWritten(uint16_t reg);

@@ -1,4 +1,4 @@
-// selvane-sim: a simulated Selvane drive on a pseudo-terminal.
+// selvane-sim: a simulated Selvane drive on a pseudo-terminal, and on TCP.
 #include <pthread.h>
 #include <signal.h>
 
@@ -6,12 +6,14 @@
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "firmware/image_builder.h"
 #include "sim/options.h"
 #include "sim/simulated_drive.h"
+#include "sim/tcp_bridge.h"
 
 namespace {
 
@@ -69,7 +71,20 @@ int main(int argc, char** argv) {
         std::cerr << program << ": " << error << "\n";
         return 1;
     }
-    std::cout << drive.portPath() << std::endl;
+    // With --tcp the drive is reached through the bridge: its address is
+    // the port to open.
+    std::optional<TcpBridge> bridge;
+    if (options.tcpPort) {
+        bridge.emplace([&drive] { return drive.portPath(); }, options.baud, options.parity,
+                       options.framing);
+        if (!bridge->start(static_cast<uint16_t>(*options.tcpPort), &error)) {
+            std::cerr << program << ": " << error << "\n";
+            return 1;
+        }
+        std::cout << bridge->address() << std::endl;
+    } else {
+        std::cout << drive.portPath() << std::endl;
+    }
 
     // Wait for a stop signal; look now and then whether the drive hung up or
     // its port was unplugged or came back.
@@ -88,6 +103,7 @@ int main(int argc, char** argv) {
         }
     }
     if (!drive.serving()) std::cerr << program << ": the drive dropped the line\n";
+    if (bridge) bridge->stop();
     drive.stop();
     return 0;
 }

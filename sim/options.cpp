@@ -9,7 +9,7 @@
 namespace selvane::sim {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, Fault>, 10> kFaultNames = {{
+constexpr std::array<std::pair<std::string_view, Fault>, 12> kFaultNames = {{
     {"silent", Fault::Silent},
     {"wrong-address", Fault::WrongAddress},
     {"bad-crc-low", Fault::BadCrcLow},
@@ -20,10 +20,13 @@ constexpr std::array<std::pair<std::string_view, Fault>, 10> kFaultNames = {{
     {"exception", Fault::Exception},
     {"hangup", Fault::Hangup},
     {"late-once", Fault::LateOnce},
+    {"late-then-silent", Fault::LateThenSilent},
+    {"ignore-unknown", Fault::IgnoreUnknown},
 }};
 
 // The faults that take a value, as the help and the error messages name them.
-constexpr std::array<std::string_view, 2> kValuedFaultNames = {"unplug-after=N", "alarm=HEX"};
+constexpr std::array<std::string_view, 5> kValuedFaultNames = {
+    "unplug-after=N", "alarm=HEX", "boot-late=MS", "boot-late-once=MS", "boot-unplug-after=N"};
 
 // One to four hexadecimal digits, with or without a leading 0x.
 std::optional<uint16_t> parseHex16(std::string_view text) {
@@ -89,6 +92,40 @@ bool applyOption(std::string_view name, std::string_view value, SimOptions& o, s
         const auto v = parseDecimalIn(value, 1, 247);
         if (!v) return bad("1..247");
         o.node = static_cast<uint8_t>(*v);
+    } else if (name == "nodes") {
+        // N[@BAUD[:PARITY]],...: the first is the drive's own address.
+        std::vector<OtherDrive> drives;
+        std::string_view rest = value;
+        while (!rest.empty() || drives.empty()) {
+            const std::size_t comma = rest.find(',');
+            std::string_view item = rest.substr(0, comma);
+            rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+            OtherDrive d;
+            const std::size_t at = item.find('@');
+            const auto node = parseDecimalIn(item.substr(0, at), 1, 247);
+            if (!node) return bad("N[@BAUD[:PARITY]],... with N 1..247");
+            d.node = static_cast<uint8_t>(*node);
+            if (at != std::string_view::npos) {
+                std::string_view line = item.substr(at + 1);
+                const std::size_t colon = line.find(':');
+                const auto baud = tryParseInt(line.substr(0, colon));
+                if (!baud || (*baud != 9600 && *baud != 19200))
+                    return bad("a baud rate of 9600 or 19200 after @");
+                d.baud = static_cast<uint32_t>(*baud);
+                if (colon != std::string_view::npos) {
+                    d.parity = serial::parseParity(line.substr(colon + 1));
+                    if (!d.parity) return bad("none, odd or even after the baud rate");
+                }
+            }
+            for (const OtherDrive& seen : drives)
+                if (seen.node == d.node) return bad("each address once");
+            drives.push_back(d);
+            if (comma == std::string_view::npos) break;
+        }
+        o.node = drives.front().node;
+        if (drives.front().baud) o.baud = *drives.front().baud;
+        if (drives.front().parity) o.parity = *drives.front().parity;
+        o.otherDrives.assign(drives.begin() + 1, drives.end());
     } else if (name == "reply-delay") {
         const auto v = parseDecimalIn(value, 0, 50);
         if (!v) return bad("0..50 milliseconds");
@@ -120,6 +157,14 @@ bool applyOption(std::string_view name, std::string_view value, SimOptions& o, s
     } else if (name == "link") {
         if (value.empty()) return bad("a path");
         o.linkPath = std::string(value);
+    } else if (name == "tcp") {
+        const auto v = parseDecimalIn(value, 0, 65535);
+        if (!v) return bad("a TCP port 0..65535 (0: a free one)");
+        o.tcpPort = *v;
+    } else if (name == "framing") {
+        if (value != "mbap" && value != "rtu") return bad("mbap or rtu");
+        o.framing = value == "mbap" ? net::Framing::Mbap : net::Framing::Rtu;
+        o.framingGiven = true;
     } else if (name == "replug-ms") {
         const auto v = parseDecimalIn(value, 0, 600000);
         if (!v) return bad("0..600000 milliseconds");
@@ -133,6 +178,8 @@ bool applyOption(std::string_view name, std::string_view value, SimOptions& o, s
         }
         o.faults = v->faults;
         o.bootFaults = v->bootFaults;
+        o.bootLateMs = v->bootLateMs;
+        o.bootUnplugAfter = v->bootUnplugAfter;
         o.unplugAfter = v->unplugAfter;
         o.startAlarms = v->alarms;
     } else {
@@ -181,6 +228,16 @@ std::optional<FaultList> parseFaultList(std::string_view list, std::string* erro
                 const auto n = parseDecimalIn(*value, 1, 1000000);
                 if (!n) return bad("1..1000000 replies");
                 out.unplugAfter = *n;
+            } else if (name == "boot-late" || name == "boot-late-once") {
+                const auto ms = parseDecimalIn(*value, 0, 5000);
+                if (!ms) return bad("0..5000 milliseconds");
+                out.bootLateMs = static_cast<uint32_t>(*ms);
+                const BootFault f = name == "boot-late" ? BootFault::Late : BootFault::LateOnce;
+                out.bootFaults = static_cast<uint16_t>(out.bootFaults | bootFaultBit(f));
+            } else if (name == "boot-unplug-after") {
+                const auto n = parseDecimalIn(*value, 1, 1000000);
+                if (!n) return bad("1..1000000 records");
+                out.bootUnplugAfter = *n;
             } else {
                 const auto bits = parseHex16(*value);
                 if (!bits) return bad("a hexadecimal word such as 0x0040");
@@ -189,7 +246,7 @@ std::optional<FaultList> parseFaultList(std::string_view list, std::string* erro
             known = true;
         }
         if (const auto boot = bootFaultByName(item)) {
-            out.bootFaults = static_cast<uint8_t>(out.bootFaults | bootFaultBit(*boot));
+            out.bootFaults = static_cast<uint16_t>(out.bootFaults | bootFaultBit(*boot));
             known = true;
         }
         if (!known) {
@@ -243,6 +300,10 @@ ParseResult parseSimArguments(int argc, const char* const* argv, SimOptions& opt
         }
         if (!applyOption(name, value, options, error)) return ParseResult::Error;
     }
+    if (options.framingGiven && !options.tcpPort) {
+        setError(error, "--framing goes with --tcp");
+        return ParseResult::Error;
+    }
     return ParseResult::Run;
 }
 
@@ -260,6 +321,11 @@ std::string simUsage(std::string_view program) {
         "  --sw-version HEX     software version word, major.minor (default 0x0105)\n"
         "  --gear-ratio N       gear ratio, holding register 24 of profile 0 (default 47)\n"
         "  --node N             Modbus address 1..247 (default 1)\n"
+        "  --nodes LIST         several drives on the line, each with its own axis and\n"
+        "                       setup: N[@BAUD[:PARITY]],... (1,3,7@19200:none); the\n"
+        "                       first is the drive the other options describe, the\n"
+        "                       others answer only at their own line settings (the\n"
+        "                       first's by default) and without its faults\n"
         "  --reply-delay MS     pause before each reply, 0..50 ms (default 1)\n"
         "  --line-delay         hold each reply byte for its time on a real line at the\n"
         "                       baud rate (11 bits a character: 1.15 ms at 9600)\n"
@@ -274,10 +340,21 @@ std::string simUsage(std::string_view program) {
         "  --fault LIST         misbehave, comma separated: silent, wrong-address,\n"
         "                       bad-crc-low, bad-crc-both, extra-byte, split, late,\n"
         "                       exception, hangup, late-once (the next reply only),\n"
+        "                       late-then-silent (the next reply late, the request\n"
+        "                       after it unanswered), ignore-unknown (no reply for a\n"
+        "                       register the layout lacks, instead of exception 2),\n"
         "                       unplug-after=N (after N replies the port disappears\n"
         "                       as an unplugged USB adapter does, and comes back),\n"
         "                       alarm=HEX (alarm bits raised at start),\n"
         "                       and the boot loader's faults below\n"
+        "  --tcp PORT           also serve the line on TCP port PORT of 127.0.0.1 (0: a\n"
+        "                       free one), one client at a time, as a gateway in front\n"
+        "                       of the drive would; the first line printed is then\n"
+        "                       the address to open (tcp://127.0.0.1:PORT)\n"
+        "  --framing mbap|rtu   with --tcp: Modbus TCP (default), or the RTU frames as\n"
+        "                       they are (rtu+tcp://); a Modbus TCP request the drive\n"
+        "                       leaves unanswered for 1 s, or answers with a wrong CRC,\n"
+        "                       gets exception 11 (the gateway's \"no answer\")\n"
         "  --replug-ms MS       how long an unplugged port stays away, 0..600000 ms\n"
         "                       (default 2000); it comes back at the same --link path\n"
         "  --boot-code CODE     the four capital letters that restart the drive into\n"

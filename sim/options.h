@@ -3,7 +3,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "net/network_address.h"
 #include "serial/parity.h"
 
 namespace selvane::sim {
@@ -26,6 +28,13 @@ enum class Fault : uint16_t {
     Exception = 128,  // every request answered with exception 4 (server failure)
     Hangup = 256,     // at the next request the drive drops the line and stops serving
     LateOnce = 512,   // as Late for the next reply only; the fault then clears itself
+    // The next reply goes out late, as under LateOnce, and the request after it
+    // gets no reply at all (a drive busy with something else); the fault then
+    // clears itself.
+    LateThenSilent = 1024,
+    // A read or write of a register the layout lacks gets no reply, as on
+    // drives that ignore what they do not know, instead of exception 2.
+    IgnoreUnknown = 2048,
 };
 
 constexpr uint16_t faultBit(Fault f) { return static_cast<uint16_t>(f); }
@@ -36,8 +45,10 @@ constexpr uint16_t faultBit(Fault f) { return static_cast<uint16_t>(f); }
 // alarm=HEX (an alarm word raised at start, cleared by an alarm reset).
 struct FaultList {
     uint16_t faults = 0;
-    uint8_t bootFaults = 0;  // BootFault bits (boot_loader.h): "boot-reject", ...
-    int unplugAfter = 0;     // replies before the unplug; 0: never
+    uint16_t bootFaults = 0;  // BootFault bits (boot_loader.h): "boot-reject", ...
+    uint32_t bootLateMs = 0;  // boot-late=MS, boot-late-once=MS
+    int bootUnplugAfter = 0;  // boot-unplug-after=N: boot answers before the unplug; 0: never
+    int unplugAfter = 0;      // replies before the unplug; 0: never
     uint16_t alarms = 0;
 };
 
@@ -48,6 +59,16 @@ struct FaultList {
 std::optional<FaultList> parseFaultList(std::string_view list, std::string* error);
 // The misbehaviour bits of the list alone.
 std::optional<uint16_t> parseFaults(std::string_view list, std::string* error);
+
+// A further drive on the same line (--nodes): its own address, line
+// settings, axis and setup, of the same layout and model as the first; it
+// answers only at its own speed and parity, with its own fixed faults.
+struct OtherDrive {
+    uint8_t node = 2;
+    std::optional<uint32_t> baud;  // the first drive's by default
+    std::optional<Parity> parity;  // the first drive's by default
+    uint16_t faults = 0;
+};
 
 struct SimOptions {
     int profile = 1;                 // register layout: 1 or 0
@@ -69,7 +90,12 @@ struct SimOptions {
     // The four capital letters that, written to holding registers 256-257 with
     // function 16, restart the drive into its boot loader.
     std::string bootCode = "BOOT";
-    uint8_t bootFaults = 0;  // BootFault bits (boot_loader.h)
+    uint16_t bootFaults = 0;  // BootFault bits (boot_loader.h)
+    uint32_t bootLateMs = 0;  // how much later the late boot faults answer
+    // After answering this many records (0: never) the boot loader's port
+    // disappears once, as an unplugged adapter's does, and comes back
+    // replugMs later with the drive still in its boot loader.
+    int bootUnplugAfter = 0;
     // When set, the program writes a firmware image for this drive there and
     // exits instead of serving.
     std::string writeImagePath;
@@ -79,6 +105,13 @@ struct SimOptions {
     int replugMs = 2000;
     // The alarm fault: alarm bits the drive raises at start.
     uint16_t startAlarms = 0;
+    // --tcp PORT: the line is also served on this TCP port of the loopback
+    // (0: a free one), in the framing asked for (--framing).
+    std::optional<int> tcpPort;
+    net::Framing framing = net::Framing::Mbap;
+    bool framingGiven = false;
+    // Further drives on the line, after the one at `node`.
+    std::vector<OtherDrive> otherDrives;
 };
 
 // Where the spare holding registers start: above every register of both layouts.

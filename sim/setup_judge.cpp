@@ -182,6 +182,13 @@ void SetupJudge::restart(RegisterFile& ram) {
     judge(ram);
 }
 
+int32_t SetupJudge::topSpeedOf(const RegisterFile& ram) {
+    const int64_t pulsesPerRev = namedValue(ram, "pulsePerRev", RegisterKind::Holding);
+    const Limits l =
+        limitsOf("workSpeed", ram, hardwareOf(ram, std::max<int64_t>(1, pulsesPerRev)));
+    return static_cast<int32_t>(std::min<int64_t>(l.high, 65535));
+}
+
 std::optional<uint16_t> SetupJudge::stored(uint16_t reg) const {
     const auto it = stored_.find(reg);
     if (it == stored_.end()) return std::nullopt;

@@ -63,6 +63,10 @@ public:
     // for any other register.
     std::optional<uint16_t> stored(uint16_t reg) const;
 
+    // The highest jog or work speed the drive takes with the pulses per
+    // revolution its registers hold (at least 1).
+    static int32_t topSpeedOf(const RegisterFile& ram);
+
 private:
     void judge(const RegisterFile& ram);
 

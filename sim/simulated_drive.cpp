@@ -55,7 +55,23 @@ int pollTimeoutMs(std::chrono::steady_clock::duration left) {
     return static_cast<int>(std::clamp<long long>(ms, 0, 60000));
 }
 
+// An exception reply saying the drive has no such register (exception 2).
+bool refusesAddress(const std::vector<uint8_t>& reply) {
+    return reply.size() == 5 && (reply[1] & 0x80) != 0 && reply[2] == 2;
+}
+
 std::string errnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+// A request that writes holding register `reg`: function 6 at it, or 16
+// over a range that holds it (the frame's CRC already checked).
+bool writesRegister(std::span<const uint8_t> frame, int reg) {
+    if (frame.size() < 6) return false;
+    const int start = (frame[2] << 8) | frame[3];
+    if (frame[1] == 6) return start == reg;
+    if (frame[1] != 16) return false;
+    const int count = (frame[4] << 8) | frame[5];
+    return reg >= start && reg < start + count;
+}
 
 // Where a symlink points; empty when it is none.
 std::string linkTarget(const std::string& path) {
@@ -71,7 +87,20 @@ SimulatedDrive::SimulatedDrive(SimOptions options, DriveTime time)
       time_(time),
       model_(options_),
       faults_(options_.faults),
-      bootFaults_(options_.bootFaults) {}
+      bootFaults_(options_.bootFaults) {
+    for (const OtherDrive& d : options_.otherDrives) {
+        SimOptions o = options_;
+        o.node = d.node;
+        o.baud = d.baud.value_or(options_.baud);
+        o.parity = d.parity.value_or(options_.parity);
+        o.faults = d.faults;
+        o.otherDrives.clear();
+        OtherDrive at = d;
+        at.baud = o.baud;
+        at.parity = o.parity;
+        others_.push_back({at, std::make_unique<DriveModel>(o)});
+    }
+}
 
 SimulatedDrive::~SimulatedDrive() { stop(); }
 
@@ -101,6 +130,8 @@ bool SimulatedDrive::start(std::string* error) {
     lastTick_ = Clock::now();
     unplugged_.store(false);
     unpluggedOnce_ = false;
+    silenceNext_ = false;
+    bootUnpluggedOnce_ = false;
     if ((options_.bootFaults & bootFaultBit(BootFault::Stuck)) != 0) enterBootLoader();
     serving_.store(true);
     worker_ = std::thread([this] { run(); });
@@ -224,6 +255,7 @@ void SimulatedDrive::advance(uint32_t ms) {
     if (time_ != DriveTime::Manual) return;
     const std::lock_guard lock(modelMutex_);
     model_.tick(ms);
+    for (Other& o : others_) o.model->tick(ms);
 }
 
 void SimulatedDrive::replug() {
@@ -253,6 +285,16 @@ std::optional<uint16_t> SimulatedDrive::holding(uint16_t reg) const {
 bool SimulatedDrive::setHolding(uint16_t reg, uint16_t value) {
     const std::lock_guard lock(modelMutex_);
     return model_.registers().set(RegisterKind::Holding, reg, value);
+}
+
+void SimulatedDrive::raiseAlarms(uint16_t bits) {
+    const std::lock_guard lock(modelMutex_);
+    model_.raiseAlarms(bits);
+}
+
+void SimulatedDrive::setStandingAlarms(uint16_t bits) {
+    const std::lock_guard lock(modelMutex_);
+    model_.setStandingAlarms(bits);
 }
 
 std::optional<uint16_t> SimulatedDrive::storedHolding(uint16_t reg) const {
@@ -292,6 +334,7 @@ void SimulatedDrive::tickNow() {
     if (time_ != DriveTime::Real || elapsed.count() <= 0) return;
     const std::lock_guard lock(modelMutex_);
     model_.tick(static_cast<uint32_t>(elapsed.count()));
+    for (Other& o : others_) o.model->tick(static_cast<uint32_t>(elapsed.count()));
     lastTick_ += elapsed;
 }
 
@@ -360,8 +403,9 @@ bool SimulatedDrive::serveFrames() {
 
 bool SimulatedDrive::handleFrame(std::span<const uint8_t> frame) {
     const Clock::time_point requestEnd = lastByte_;
-    // At another speed or parity the drive would only receive garbage.
-    if (!lineMatches()) {
+    // At another speed or parity a drive would only receive garbage.
+    const bool mine = lineMatches();
+    if (!mine && others_.empty()) {
         ++ignored_;
         return true;
     }
@@ -369,18 +413,55 @@ bool SimulatedDrive::handleFrame(std::span<const uint8_t> frame) {
         ++badCrc_;
         return true;
     }
-    if (frame[0] != options_.node) {
-        ++ignored_;
+    if (frame[0] != options_.node || !mine) {
+        // A further drive on the line answers for itself, with its own
+        // faults only.
+        Other* other = otherAt(frame[0]);
+        if (other == nullptr) {
+            ++ignored_;
+            return true;
+        }
+        if ((other->at.faults & faultBit(Fault::Silent)) != 0) {
+            logRequest(frame, {});
+            ++ignored_;
+            return true;
+        }
+        std::vector<uint8_t> reply;
+        {
+            const std::lock_guard lock(modelMutex_);
+            reply = replyTo(*other->model, frame, other->at.faults);
+        }
+        logRequest(frame, reply);
+        if (!sendReply(reply, other->at.faults, requestEnd)) {
+            end_ = LineEnd::Stop;
+            return false;
+        }
         return true;
     }
-    const uint16_t faults = faults_.load();
+    uint16_t faults = faults_.load();
+    if (const int after = onceAfter_.load(); after >= 0) {
+        if (after == 0) faults = static_cast<uint16_t>(faults | onceFaults_.load());
+        onceAfter_.store(after - 1);
+    }
+    if (const int reg = onWriteReg_.load(); reg >= 0 && writesRegister(frame, reg)) {
+        if (const int skip = onWriteSkip_.load(); skip > 0) {
+            onWriteSkip_.store(skip - 1);
+        } else {
+            faults = static_cast<uint16_t>(faults | onWriteFaults_.load());
+            onWriteReg_.store(-1);
+        }
+    }
     if ((faults & faultBit(Fault::Hangup)) != 0) {
         logRequest(frame, {});
         hangUp();
         end_ = LineEnd::HangUp;
         return false;
     }
-    if ((faults & faultBit(Fault::Silent)) != 0) {
+    const bool unanswered =
+        frame.size() >= 4 &&
+        unanswered_.load() == (uint32_t{frame[1]} << 16 | uint32_t{frame[2]} << 8 | frame[3]);
+    if ((faults & faultBit(Fault::Silent)) != 0 || silenceNext_ || unanswered) {
+        silenceNext_ = false;
         logRequest(frame, {});
         ++ignored_;
         return true;
@@ -390,6 +471,11 @@ bool SimulatedDrive::handleFrame(std::span<const uint8_t> frame) {
         const std::lock_guard lock(modelMutex_);
         reply = replyTo(model_, frame, faults);
     }
+    if ((faults & faultBit(Fault::IgnoreUnknown)) != 0 && refusesAddress(reply)) {
+        logRequest(frame, {});
+        ++ignored_;
+        return true;
+    }
     logRequest(frame, reply);
     // The drive answers its boot request and restarts into the boot loader;
     // whoever has its answer finds the drive there.
@@ -398,8 +484,11 @@ bool SimulatedDrive::handleFrame(std::span<const uint8_t> frame) {
         end_ = LineEnd::Stop;
         return false;
     }
-    if (options_.unplugAfter > 0 && !unpluggedOnce_ && answered_.load() >= options_.unplugAfter) {
+    const int unplugAt = unplugAt_.load();
+    if ((options_.unplugAfter > 0 && !unpluggedOnce_ && answered_.load() >= options_.unplugAfter) ||
+        (unplugAt >= 0 && answered_.load() >= unplugAt)) {
         unpluggedOnce_ = true;
+        unplugAt_.store(-1);
         unplug();
         end_ = LineEnd::Unplug;
         return false;
@@ -427,6 +516,7 @@ void SimulatedDrive::logRequest(std::span<const uint8_t> frame, const std::vecto
         }
     }
     r.answered = !reply.empty();
+    r.node = frame[0];
     if (reply.size() >= 3 && (reply[1] & 0x80) != 0) r.exception = reply[2];
     const std::lock_guard lock(trafficMutex_);
     traffic_.push_back(std::move(r));
@@ -439,9 +529,15 @@ bool SimulatedDrive::sendReply(const std::vector<uint8_t>& reply, uint16_t fault
                                Clock::time_point requestEnd) {
     // Bytes already waiting behind this request arrived before its reply.
     bool overlap = !rx_.empty();
-    const bool late = (faults & (faultBit(Fault::Late) | faultBit(Fault::LateOnce))) != 0;
+    const uint16_t lateBits =
+        faultBit(Fault::Late) | faultBit(Fault::LateOnce) | faultBit(Fault::LateThenSilent);
+    const bool late = (faults & lateBits) != 0;
     if ((faults & faultBit(Fault::LateOnce)) != 0)
         faults_.fetch_and(static_cast<uint16_t>(~faultBit(Fault::LateOnce)));
+    if ((faults & faultBit(Fault::LateThenSilent)) != 0) {
+        faults_.fetch_and(static_cast<uint16_t>(~faultBit(Fault::LateThenSilent)));
+        silenceNext_ = true;
+    }
     const auto firstByteAt =
         requestEnd + std::chrono::milliseconds(late ? options_.lateByMs : options_.replyDelayMs);
     if (!waitUntil(firstByteAt, overlap)) return false;
@@ -489,12 +585,25 @@ bool SimulatedDrive::sendReply(const std::vector<uint8_t>& reply, uint16_t fault
     return true;
 }
 
-bool SimulatedDrive::lineMatches() const {
+bool SimulatedDrive::lineMatches(uint32_t baud, Parity parity) const {
     termios t{};
     if (tcgetattr(slave_, &t) != 0) return false;
-    if (cfgetospeed(&t) != speedFor(options_.baud)) return false;
+    if (cfgetospeed(&t) != speedFor(baud)) return false;
     const bool odd = (t.c_cflag & PARODD) != 0;
-    return options_.parity == Parity::Odd ? odd : !odd;
+    return parity == Parity::Odd ? odd : !odd;
+}
+
+SimulatedDrive::Other* SimulatedDrive::otherAt(uint8_t node) {
+    for (Other& o : others_)
+        if (o.at.node == node && lineMatches(*o.at.baud, *o.at.parity)) return &o;
+    return nullptr;
+}
+
+std::optional<uint16_t> SimulatedDrive::holdingAt(uint8_t node, uint16_t reg) const {
+    const std::lock_guard lock(modelMutex_);
+    for (const Other& o : others_)
+        if (o.at.node == node) return o.model->registers().get(RegisterKind::Holding, reg);
+    return std::nullopt;
 }
 
 // Moves whatever the master side holds into the receive buffer; returns the

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -31,6 +32,7 @@ struct LoggedRequest {
     std::vector<uint16_t> values;  // the values written (functions 6 and 16)
     bool answered = false;         // a reply went out (the silent and hang-up faults send none)
     uint8_t exception = 0;         // the exception code the reply carried; 0 for none
+    uint8_t node = 1;              // the drive it was addressed to (1 unless set otherwise)
     friend bool operator==(const LoggedRequest&, const LoggedRequest&) = default;
 };
 
@@ -66,6 +68,10 @@ public:
     // The unplug-after fault: true from the moment the port disappeared until
     // it is back.
     bool unplugged() const { return unplugged_.load(); }
+    // The unplug-after fault from now: the port disappears once `replies`
+    // more replies went out (at least 1), and comes back after --replug-ms
+    // or at replug().
+    void unplugAfterReplies(int replies) { unplugAt_.store(answered_.load() + replies); }
     // Brings an unplugged port back now (instead of after --replug-ms); does
     // nothing while the port is plugged in.
     void replug();
@@ -77,6 +83,30 @@ public:
 
     // Fault bits (see Fault); take effect from the next request.
     void setFaults(uint16_t faults) { faults_.store(faults); }
+    // Leaves every request of this function at this start register
+    // unanswered (as the silent fault does for all), for a drive that fails
+    // one read; clearUnanswered() answers them again.
+    void setUnanswered(uint8_t function, uint16_t start) {
+        unanswered_.store(uint32_t{function} << 16 | start);
+    }
+    void clearUnanswered() { unanswered_.store(0); }
+    // Misbehaves once: the faults apply, on top of the standing ones, to the
+    // reply to the request that comes after `after` more requests addressed
+    // to the drive (0: the next one), and to no other. With a fault that
+    // spoils the reply (a bad CRC, a late reply) the request itself is
+    // carried out: the drive acted, its answer was lost.
+    void setFaultsOnce(int after, uint16_t faults) {
+        onceFaults_.store(faults);
+        onceAfter_.store(after);
+    }
+    // Misbehaves once, on the reply to a request that writes holding
+    // register `reg` (function 6 at it, or 16 over it), whenever that comes:
+    // the one after `skip` such writes (0: the next one).
+    void setFaultsOnWrite(uint16_t reg, uint16_t faults, int skip = 0) {
+        onWriteFaults_.store(faults);
+        onWriteSkip_.store(skip);
+        onWriteReg_.store(reg);
+    }
     uint16_t faults() const { return faults_.load(); }
 
     // Register access for tests and demonstrations; nullopt / false for an
@@ -88,9 +118,19 @@ public:
     bool setHolding(uint16_t reg, uint16_t value);
     std::optional<uint16_t> input(uint16_t reg) const;
     bool setInput(uint16_t reg, uint16_t value);
+    // Raises alarm bits now (the alarm word, and "Alarm occurred" in the
+    // status word), as a fault in the drive would; an alarm reset over the
+    // line clears them.
+    void raiseAlarms(uint16_t bits);
+    // Raises alarm bits whose cause stays: an alarm reset leaves them
+    // standing until this is called again without them.
+    void setStandingAlarms(uint16_t bits);
     // What the drive's non-volatile store keeps of a setup register (written
     // values reach it with a store pulse); nothing for any other register.
     std::optional<uint16_t> storedHolding(uint16_t reg) const;
+    // A further drive's holding register (--nodes); nullopt for an address
+    // no further drive has.
+    std::optional<uint16_t> holdingAt(uint8_t node, uint16_t reg) const;
 
     // Requests answered (counted just before the last reply byte is written).
     int requestsAnswered() const { return answered_.load(); }
@@ -109,7 +149,7 @@ public:
     // end record of an upload has restarted the drive into Modbus.
     bool inBootLoader() const { return inBootLoader_.load(); }
     // BootFault bits for the next start of the boot loader.
-    void setBootFaults(uint8_t faults) { bootFaults_.store(faults); }
+    void setBootFaults(uint16_t faults) { bootFaults_.store(faults); }
     // Records the boot loader received whole (answered or not) and accepted,
     // counted over every start.
     int bootRecordsReceived() const { return bootReceived_.load(); }
@@ -136,7 +176,15 @@ private:
     bool waitForReplug();
     bool sendReply(const std::vector<uint8_t>& reply, uint16_t faults,
                    Clock::time_point requestEnd);
-    bool lineMatches() const;
+    bool lineMatches() const { return lineMatches(options_.baud, options_.parity); }
+    bool lineMatches(uint32_t baud, Parity parity) const;
+    // The further drive at this address whose line is the line's now, or
+    // nullptr.
+    struct Other {
+        OtherDrive at;
+        std::unique_ptr<DriveModel> model;
+    };
+    Other* otherAt(uint8_t node);
     std::size_t readPending();
     bool waitUntil(Clock::time_point deadline, bool& byteArrived);
     bool writeAll(std::span<const uint8_t> bytes);
@@ -155,7 +203,15 @@ private:
     const DriveTime time_;
     mutable std::mutex modelMutex_;
     DriveModel model_;
+    std::vector<Other> others_;  // guarded by modelMutex_
     std::atomic<uint16_t> faults_;
+    std::atomic<uint32_t> unanswered_{0};  // function << 16 | start; 0: none
+    std::atomic<uint16_t> onceFaults_{0};
+    std::atomic<int> onceAfter_{-1};  // -1: none
+    std::atomic<uint16_t> onWriteFaults_{0};
+    std::atomic<int> onWriteReg_{-1};  // -1: none
+    std::atomic<int> onWriteSkip_{0};
+    std::atomic<int> unplugAt_{-1};  // answered_ count that unplugs; -1: none
     std::atomic<int> answered_{0};
     std::atomic<int> badCrc_{0};
     std::atomic<int> ignored_{0};
@@ -183,7 +239,7 @@ private:
     bool linkMade_ = false;
     std::thread worker_;
 
-    std::atomic<uint8_t> bootFaults_;
+    std::atomic<uint16_t> bootFaults_;
     std::atomic<bool> inBootLoader_{false};
     std::atomic<int> bootReceived_{0};
     std::atomic<int> bootAccepted_{0};
@@ -199,6 +255,10 @@ private:
     Clock::time_point lastTick_;
     LineEnd end_ = LineEnd::Stop;
     bool unpluggedOnce_ = false;
+    // The late-then-silent fault: the request after the late reply goes
+    // unanswered (worker thread only).
+    bool silenceNext_ = false;
+    bool bootUnpluggedOnce_ = false;
 };
 
 }  // namespace selvane::sim

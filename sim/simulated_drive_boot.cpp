@@ -39,7 +39,7 @@ bool SimulatedDrive::isBootRequest(std::span<const uint8_t> frame,
 }
 
 void SimulatedDrive::enterBootLoader() {
-    boot_.emplace(bootFaults_.load());
+    boot_.emplace(bootFaults_.load(), options_.bootLateMs);
     // What was still on its way to the old firmware is lost in the restart.
     rx_.clear();
     recordBytes_ = 0;
@@ -110,11 +110,17 @@ bool SimulatedDrive::serveBootLoader() {
         const auto onLine = characterTime(kBootBaud) * static_cast<int64_t>(recordBytes);
         if (!waitUntil(recordStart_ + onLine, overlap)) return false;
     }
-    if (!waitUntil(Clock::now() + std::chrono::milliseconds(options_.replyDelayMs), overlap))
-        return false;
+    // The late faults hold the answer longer; what arrives meanwhile (the
+    // master sending the record again) waits in the receive buffer and is
+    // answered afterwards, as late again.
+    const auto delay = std::chrono::milliseconds(options_.replyDelayMs) +
+                       std::chrono::milliseconds(boot_->answerDelayMs());
+    if (!waitUntil(Clock::now() + delay, overlap)) return false;
     // After the end record the drive restarts into Modbus; whoever has the
-    // answer finds it there.
-    if (boot_->finished()) leaveBootLoader();
+    // answer finds it there. A new firmware that does not start leaves the
+    // drive deaf to everything.
+    const bool restarts = (bootFaults_.load() & bootFaultBit(BootFault::NoRestart)) == 0;
+    if (boot_->finished() && restarts) leaveBootLoader();
     Clock::time_point due = Clock::now();
     for (std::size_t i = 0; i < answer.size(); ++i) {
         if (options_.lineDelay) {
@@ -122,6 +128,13 @@ bool SimulatedDrive::serveBootLoader() {
             if (!waitUntil(due, overlap)) return false;
         }
         if (!writeAll(std::span(answer).subspan(i, 1))) return false;
+    }
+    if (options_.bootUnplugAfter > 0 && !bootUnpluggedOnce_ &&
+        bootAccepted_.load() >= options_.bootUnplugAfter) {
+        bootUnpluggedOnce_ = true;
+        unplug();
+        end_ = LineEnd::Unplug;
+        return false;
     }
     return true;
 }

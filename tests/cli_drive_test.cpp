@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -69,13 +73,14 @@ class CliDrive : public ::testing::Test, protected testing::CliCapture {
 protected:
     // A drive that moves briskly: 4000 pulse/s reached in a tenth of a second,
     // within what its motor does (3000 rpm through a 48:1 gearbox at 4096
-    // pulses per revolution: 4266 pulse/s), so that the drive takes the
-    // setup when a command commits it.
+    // pulses per revolution, which its encoder gives: 4266 pulse/s), so that
+    // the drive takes the setup when a command commits it.
     void startDrive(sim::SimOptions o = {}, sim::DriveTime time = sim::DriveTime::Real) {
         drive = std::make_unique<sim::SimulatedDrive>(std::move(o), time);
         std::string error;
         ASSERT_TRUE(drive->start(&error)) << error;
-        for (const auto& [reg, value] : {std::pair<uint16_t, uint16_t>{kAcceleration, 50000},
+        for (const auto& [reg, value] : {std::pair<uint16_t, uint16_t>{kPulsePerRev, 4096},
+                                         {kAcceleration, 50000},
                                          {kDeceleration, 50000},
                                          {kWorkSpeed, 4000},
                                          {kJogSpeed, 2000}})
@@ -219,10 +224,15 @@ TEST_F(CliDrive, MoveUnderAStandingAlarmFails) {
     startDrive();
     ASSERT_EQ(runWith({"move", "300"}), 0) << err.str();
     ASSERT_EQ(runWith({"emergency"}), 0) << err.str();
+    drive->clearTraffic();
     EXPECT_EQ(runWith({"move", "900"}), 1);
     EXPECT_EQ(err.str(),
-              "move: the drive reports an alarm: 0x0040 Emergency; the axis was stopped\n");
+              "move: the drive reports an alarm: 0x0040 Emergency; nothing written (clear it "
+              "with reset first)\n");
     EXPECT_EQ(out.str(), "");
+    // Refused before anything was written: no target, no commit, no pulse.
+    for (const sim::LoggedRequest& r : drive->traffic())
+        EXPECT_TRUE(r.function == 3 || r.function == 4) << "function " << int(r.function);
 }
 
 TEST_F(CliDrive, JogMovesAndLeavesNoJogBitSet) {
@@ -351,6 +361,127 @@ TEST_F(CliDrive, WatchRidesThroughASilentDrive) {
     EXPECT_NE(err.str().find("watch: the drive does not answer"), std::string::npos) << err.str();
     EXPECT_NE(err.str().find("watch: the drive answers again"), std::string::npos) << err.str();
     EXPECT_LT(lines(out.str()).size(), 25u) << out.str();
+}
+
+// The adapter is pulled out under a watch and comes back at the same path:
+// the watch says so, opens the port again by its name, says when the drive
+// answers again, and goes on printing lines.
+TEST_F(CliDrive, WatchRidesThroughAnUnpluggedAdapter) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        ("selvane-watch-unplug-" + std::to_string(::getpid()) + "-" +
+         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::filesystem::create_directories(dir);
+    sim::SimOptions o;
+    o.linkPath = (dir / "port").string();
+    o.unplugAfter = 20;  // five ticks
+    o.replugMs = 1000;
+    startDrive(o);
+    EXPECT_EQ(runWith({"watch", "--count", "40"}), 0) << err.str();
+    const std::string said = err.str();
+    const auto lost = said.find("watch: the drive does not answer");
+    const auto reopened = said.find("watch: port " + o.linkPath + " opened again");
+    const auto back = said.find("watch: the drive answers again");
+    ASSERT_NE(lost, std::string::npos) << said;
+    ASSERT_NE(reopened, std::string::npos) << said;
+    ASSERT_NE(back, std::string::npos) << said;
+    EXPECT_LT(lost, reopened);
+    EXPECT_LT(reopened, back);
+    // Lines before the unplug and after the return.
+    EXPECT_GE(lines(out.str()).size(), 6u) << out.str();
+    EXPECT_TRUE(drive->serving());
+    drive->stop();
+    std::filesystem::remove_all(dir);
+}
+
+// A jog release that the drive does not confirm (it went silent after the
+// press) is sent again for up to 2 s: a drive that answers again within them
+// gets it and the command ends well; one that stays silent leaves the command
+// ending with 1 and saying that the axis may still move.
+TEST_F(CliDrive, AJogReleaseIsRetriedForTwoSecondsThenTheCommandSaysTheAxisMayMove) {
+    for (const bool comesBack : {true, false}) {
+        SCOPED_TRACE(comesBack ? "the drive answers again" : "the drive stays silent");
+        startDrive();
+        std::thread silence([&] {
+            // Silent once the press is written, for 800 ms or for good.
+            EXPECT_TRUE(eventually(
+                [&] {
+                    const auto words = controlWordWrites(drive->traffic());
+                    return std::any_of(words.begin(), words.end(),
+                                       [](uint16_t w) { return (w & 0x0001) != 0; });
+                },
+                5000ms));
+            drive->setFaults(sim::faultBit(sim::Fault::Silent));
+            if (!comesBack) return;
+            std::this_thread::sleep_for(800ms);
+            drive->setFaults(0);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        const int status = runWith({"jog", "+", "100"});
+        const auto took = std::chrono::steady_clock::now() - start;
+        silence.join();
+        const std::string said = err.str();
+        EXPECT_NE(said.find("jog: the jog release was not confirmed by the drive ("),
+                  std::string::npos)
+            << said;
+        if (comesBack) {
+            EXPECT_EQ(status, 0) << said;
+            EXPECT_NE(said.find("jog: the jog release was confirmed by the drive"),
+                      std::string::npos)
+                << said;
+            EXPECT_EQ(drive->holding(kControlWord).value_or(0xFFFF) & 0x0003, 0);
+        } else {
+            EXPECT_EQ(status, 1);
+            EXPECT_NE(said.find("jog: the jog release was not confirmed by the drive within 2 s: "
+                                "the axis may still move; press STOP or EMERGENCY on the machine"),
+                      std::string::npos)
+                << said;
+            EXPECT_GE(took, 2000ms);
+            EXPECT_LT(took, 5000ms);
+            // The drive, silent, never took it.
+            EXPECT_EQ(drive->holding(kControlWord).value_or(0) & 0x0001, 1);
+            drive->setFaults(0);
+        }
+    }
+}
+
+// The program given SIGHUP (a closed terminal, a dropped remote login), and
+// every other signal it takes as Ctrl-C, in the middle of a jog: the axis is
+// stopped and no jog bit is left set.
+TEST_F(CliDrive, EachInterruptSignalStopsAJog) {
+    for (const int signal : {SIGHUP, SIGTERM, SIGQUIT, SIGPIPE}) {
+        SCOPED_TRACE(strsignal(signal));
+        startDrive();
+        const Child child = spawnCli({"--port", drive->portPath(), "jog", "+", "60000"});
+        ASSERT_GT(child.pid, 0) << cliPath();
+        if (!eventually(
+                [&] {
+                    const auto words = controlWordWrites(drive->traffic());
+                    return std::any_of(words.begin(), words.end(),
+                                       [](uint16_t w) { return (w & 0x0001) != 0; });
+                },
+                5000ms)) {
+            kill(child.pid, SIGKILL);
+            waitExit(child.pid);
+            FAIL() << "no jog: " << readAll(child.err);
+        }
+        ASSERT_TRUE(eventually(
+            [&] { return (drive->input(kStatusWord).value_or(0) & kRunning) != 0; }, 3000ms));
+        drive->clearTraffic();
+        ASSERT_EQ(kill(child.pid, signal), 0);
+        EXPECT_EQ(waitExit(child.pid), exitInterrupted);
+        const std::string stderrText = readAll(child.err);
+        EXPECT_NE(stderrText.find("jog: interrupted; the axis was stopped"), std::string::npos)
+            << stderrText;
+        const auto writes = controlWordWrites(drive->traffic());
+        ASSERT_GE(writes.size(), 2U);
+        EXPECT_EQ(std::vector<uint16_t>(writes.end() - 2, writes.end()),
+                  (std::vector<uint16_t>{0x0080, 0x0084}));
+        EXPECT_EQ(drive->holding(kControlWord).value_or(0xFFFF) & 0x0003, 0);
+        EXPECT_TRUE(eventually(
+            [&] { return (drive->input(kStatusWord).value_or(kRunning) & kRunning) == 0; },
+            3000ms));
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -10,9 +10,11 @@
 #include <thread>
 
 #include "cli/cli.h"
+#include "cli/firmware_command.h"
 #include "cli_capture.h"
 #include "firmware/image_builder.h"
 #include "sim/simulated_drive.h"
+#include "test_files.h"
 
 namespace selvane::cli {
 namespace {
@@ -90,17 +92,12 @@ TEST(CliFirmwareArguments, WhatGoesWithWhat) {
 class CliFirmware : public ::testing::Test, protected testing::CliCapture {
 protected:
     CliFirmware() {
-        std::string pattern = (fs::temp_directory_path() / "cli-firmware-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) dir_ = pattern;
         // A header record with "VER=1.6" (13 bytes), three data records of 100
         // bytes (108 each) and the end record (8): 345 bytes, 5 records.
         image = write("image.bin", firmware::buildImage({300, 100, "1.6", 0x08000000, false}));
     }
-    ~CliFirmware() override {
-        if (!dir_.empty()) fs::remove_all(dir_);
-    }
     std::string write(const std::string& name, const Bytes& bytes) {
-        const std::string path = dir_ + "/" + name;
+        const std::string path = folder_ / name;
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));
@@ -119,7 +116,7 @@ protected:
     std::string image;
 
 private:
-    std::string dir_;
+    testing::TempFolder folder_;
 };
 
 TEST_F(CliFirmware, CheckCountsRecordsAndNamesEveryProblem) {
@@ -128,9 +125,14 @@ TEST_F(CliFirmware, CheckCountsRecordsAndNamesEveryProblem) {
               "file " + image + ": 345 bytes\nrecords 5\nbytes sent 345\nbytes skipped 0\n");
 
     // A record declaring 254 bytes, CR LF, and an end record cut short.
-    Bytes bad = {'S', '3', 254};
-    bad.resize(257, 0x11);
-    bad.insert(bad.end(), {'\r', '\n', 'S', '7', 5, 1, 2});
+    // 'S', '3', a count of 254, 254 bytes, then the rest: built at its size
+    // (growing it draws GCC 12's false array-bounds warning at -O3).
+    Bytes bad(264, 0x11);
+    bad[0] = 'S';
+    bad[1] = '3';
+    bad[2] = 254;
+    const Bytes rest = {'\r', '\n', 'S', '7', 5, 1, 2};
+    std::copy(rest.begin(), rest.end(), bad.begin() + 257);
     const std::string badPath = write("bad.bin", bad);
     EXPECT_EQ(runWith({"firmware", "check", badPath}), 1);
     EXPECT_EQ(out.str(), "file " + badPath +
@@ -141,6 +143,57 @@ TEST_F(CliFirmware, CheckCountsRecordsAndNamesEveryProblem) {
 
     EXPECT_EQ(runWith({"firmware", "check", image + ".missing"}), 1);
     EXPECT_NE(err.str().find("cannot read"), std::string::npos) << err.str();
+}
+
+TEST_F(CliFirmware, CheckRefusesAnImageTheUploadWouldNotSendWhole) {
+    // The test image: S0 of 13 bytes at 0, S3 of 108 at 13, 121 and 229, S7
+    // of 8 at 337.
+    const Bytes good = firmware::buildImage({300, 100, "1.6", 0x08000000, false});
+    const auto at = [&](std::size_t offset) { return good.begin() + static_cast<long>(offset); };
+    const auto with = [&](std::initializer_list<std::pair<std::size_t, Bytes>> inserts) {
+        Bytes result;
+        std::size_t from = 0;
+        for (const auto& [offset, bytes] : inserts) {
+            result.insert(result.end(), at(from), at(offset));
+            result.insert(result.end(), bytes.begin(), bytes.end());
+            from = offset;
+        }
+        result.insert(result.end(), at(from), good.end());
+        return result;
+    };
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* problems;  // the problem lines, in order
+    };
+    const Case cases[] = {
+        {"one stray LF after the first record", with({{13, {'\n'}}}),
+         "problem: Stray bytes at byte 13 (0x0A 0x53): only CR LF may stand between records, "
+         "the rest of the file would be read out of step\n"
+         "problem: No end record (S7) up to the end of the file at byte 346: the drive would "
+         "stay in its boot loader\n"},
+        {"LF between records", with({{13, {'\n'}}, {121, {'\n'}}, {229, {'\n'}}, {337, {'\n'}}}),
+         "problem: Stray bytes at byte 13 (0x0A 0x53): only CR LF may stand between records, "
+         "the rest of the file would be read out of step\n"},
+        {"no end record", Bytes(good.begin(), at(337)),
+         "problem: No end record (S7) up to the end of the file at byte 337: the drive would "
+         "stay in its boot loader\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write("stray.bin", c.bytes);
+        EXPECT_EQ(runWith({"firmware", "check", path}), 1);
+        const std::string printed = out.str();
+        const std::size_t first = printed.find("problem: ");
+        ASSERT_NE(first, std::string::npos) << printed;
+        EXPECT_EQ(printed.substr(first, std::string(c.problems).size()), c.problems) << printed;
+        EXPECT_NE(err.str().find("the image cannot be sent"), std::string::npos) << err.str();
+    }
+    // CR LF after every record is what the format allows.
+    const std::string crlf =
+        write("crlf.bin", firmware::buildImage({300, 100, "1.6", 0x08000000, true}));
+    EXPECT_EQ(runWith({"firmware", "check", crlf}), 0) << out.str() << err.str();
+    EXPECT_EQ(out.str().find("problem"), std::string::npos) << out.str();
 }
 
 TEST_F(CliFirmware, UploadWithTheBootRequestAndTheNewVersion) {
@@ -172,6 +225,12 @@ TEST_F(CliFirmware, UploadOutcomesAgainstTheBootLoader) {
     rejecting.bootFaults |= sim::bootFaultBit(sim::BootFault::Reject);
     sim::SimOptions ownCode;
     ownCode.bootCode = "ABCD";
+    sim::SimOptions notBack = stuck;
+    notBack.bootFaults |= sim::bootFaultBit(sim::BootFault::NoRestart);
+    sim::SimOptions late = stuck;  // every answer past the 251 ms time-out, at line speed
+    late.bootFaults |= sim::bootFaultBit(sim::BootFault::Late);
+    late.bootLateMs = 300;
+    late.lineDelay = true;
     const Case cases[] = {
         {"a drive stuck in its boot loader, without a boot request",
          stuck,
@@ -198,6 +257,18 @@ TEST_F(CliFirmware, UploadOutcomesAgainstTheBootLoader) {
          1,
          "Upload failed at record 1 of 5: the boot loader did not answer",
          0},
+        {"a boot loader that answers every record late",
+         late,
+         {},
+         1,
+         "the boot loader answered out of step",
+         -2},  // at least the first record and its resend
+        {"a drive that took the image but does not come back",
+         notBack,
+         {},
+         exitNotBack,
+         "Upload taken (5 of 5 records acknowledged), but the drive does not answer afterwards",
+         5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,9 +278,16 @@ TEST_F(CliFirmware, UploadOutcomesAgainstTheBootLoader) {
         EXPECT_EQ(runWith(argv), c.exit);
         EXPECT_NE((out.str() + err.str()).find(c.said), std::string::npos)
             << out.str() << err.str();
-        EXPECT_EQ(drive->bootRecordsReceived(), c.recordsReceived);
-        if (c.exit != 0) {
+        if (c.recordsReceived >= 0) {
+            EXPECT_EQ(drive->bootRecordsReceived(), c.recordsReceived);
+        } else {
+            EXPECT_GE(drive->bootRecordsReceived(), -c.recordsReceived);
+        }
+        if (c.exit == 1) {
             EXPECT_EQ(out.str().find("100 %"), std::string::npos) << out.str();
+        }
+        if (c.exit != 0) {
+            EXPECT_EQ(out.str().find("software version"), std::string::npos) << out.str();
         }
     }
 }
@@ -240,15 +318,36 @@ TEST_F(CliFirmware, CtrlCStopsAfterTheRecordUnderWay) {
 
 TEST_F(CliFirmware, ABadImageSendsNothingNotEvenTheBootRequest) {
     startDrive({});
-    Bytes truncated = firmware::buildImage({300, 100, "1.6", 0x08000000, false});
-    truncated.pop_back();
-    const std::string path = write("truncated.bin", truncated);
-    EXPECT_EQ(runWith({"--port", drive->portPath(), "firmware", "upload", path, "--boot"}), 1);
-    EXPECT_EQ(err.str(),
-              "problem: Record at byte 337 runs past the end of the file\nnothing was sent\n");
-    EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(drive->requestsAnswered() + drive->framesIgnored(), 0);
-    EXPECT_FALSE(drive->inBootLoader());
+    const Bytes good = firmware::buildImage({300, 100, "1.6", 0x08000000, false});
+    // Each built at its size (GCC 12 sees false array bounds in a vector
+    // grown or shrunk in place).
+    const Bytes truncated(good.begin(), good.end() - 1);
+    Bytes stray(good.size() + 1, '\n');  // an LF after the first record
+    std::copy(good.begin(), good.begin() + 13, stray.begin());
+    std::copy(good.begin() + 13, good.end(), stray.begin() + 14);
+    const Bytes noEnd(good.begin(), good.end() - 8);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"cut short", truncated,
+         "problem: Record at byte 337 runs past the end of the file\nnothing was sent\n"},
+        {"a stray LF", stray, "problem: Stray bytes at byte 13 (0x0A 0x53)"},
+        {"no end record", noEnd,
+         "problem: No end record (S7) up to the end of the file at byte 337"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write("bad.bin", c.bytes);
+        EXPECT_EQ(runWith({"--port", drive->portPath(), "firmware", "upload", path, "--boot"}), 1);
+        EXPECT_EQ(err.str().rfind(c.said, 0), 0u) << err.str();
+        EXPECT_NE(err.str().find("nothing was sent\n"), std::string::npos) << err.str();
+        EXPECT_EQ(out.str(), "");
+        EXPECT_EQ(drive->requestsAnswered() + drive->framesIgnored(), 0);
+        EXPECT_FALSE(drive->inBootLoader());
+    }
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 // cannot be identified, Ctrl-C as STOP, and the arguments refused. Register
 // addresses of layout 1 as the drive documents them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -14,6 +17,7 @@
 #include "cli/cli.h"
 #include "cli_capture.h"
 #include "cli_child.h"
+#include "deadline.h"
 #include "sim/simulated_drive.h"
 #include "test_files.h"
 
@@ -50,7 +54,8 @@ class CliSchedule : public ::testing::Test, protected testing::CliCapture {
 protected:
     // A drive that moves briskly, with a target window of -1500..3500
     // (preset 500, delta spaces 3000 and 2000, a wide position range).
-    void SetUp() override {
+    void SetUp() override { startDrive(); }
+    void startDrive() {
         drive = std::make_unique<sim::SimulatedDrive>(sim::SimOptions{});
         std::string error;
         ASSERT_TRUE(drive->start(&error)) << error;
@@ -82,6 +87,19 @@ protected:
         for (const LoggedRequest& r : drive->traffic())
             if (r.function == 6 && r.start == kControlWord && !r.values.empty())
                 words.push_back(r.values[0]);
+        return words;
+    }
+    // The control word writes since the last write of the target (all of
+    // them when the log holds none).
+    std::vector<uint16_t> controlWordWritesAfterTheLastTarget() const {
+        const std::vector<LoggedRequest> t = drive->traffic();
+        std::size_t from = 0;
+        for (std::size_t i = 0; i < t.size(); ++i)
+            if (t[i].function == 16 && t[i].start == kTarget) from = i + 1;
+        std::vector<uint16_t> words;
+        for (std::size_t i = from; i < t.size(); ++i)
+            if (t[i].function == 6 && t[i].start == kControlWord && !t[i].values.empty())
+                words.push_back(t[i].values[0]);
         return words;
     }
     bool anyWrite() const {
@@ -167,6 +185,9 @@ TEST_F(CliSchedule, BadFilesAndAnUnknownDriveStartNothing) {
     writeBytes(malformed, "Loop: NO\r\nSchedule count: 1\r\nTarget1: 5\r\nTimer1: 1\r\nEND\r\n");
     const std::string good = dir / "one.dat";
     writeBytes(good, "Loop: NO\nSchedule count: 1\nTarget1: 5\nTimer1: 1\nEND\n");
+    // A named pipe with no writer: opening it for reading would wait for one.
+    const std::string pipe = dir / "pipe.dat";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -177,6 +198,11 @@ TEST_F(CliSchedule, BadFilesAndAnUnknownDriveStartNothing) {
         {"missing file", {"schedule", "run", dir / "none.dat"}, 0, "could not be opened"},
         {"malformed file", {"schedule", "run", malformed}, 0, "line 1: expected YES or NO"},
         {"malformed file, check", {"schedule", "check", malformed}, 0, "is not a schedule file"},
+        {"named pipe, check",
+         {"schedule", "check", pipe},
+         0,
+         "is not a regular file but a named pipe: it was not read. Nothing was sent."},
+        {"named pipe, run", {"schedule", "run", pipe}, 0, "is not a regular file but a named pipe"},
         {"silent drive",
          {"schedule", "run", good},
          sim::faultBit(sim::Fault::Silent),
@@ -186,6 +212,7 @@ TEST_F(CliSchedule, BadFilesAndAnUnknownDriveStartNothing) {
         SCOPED_TRACE(c.what);
         drive->setFaults(c.faults);
         drive->clearTraffic();
+        const testing::Deadline deadline(20s, c.what);
         EXPECT_EQ(runWith(c.args), 1);
         EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
         EXPECT_EQ(out.str(), "");
@@ -236,6 +263,114 @@ TEST_F(CliSchedule, InterruptIsStopWithItsStopPulses) {
     ASSERT_GE(stopped.size(), 2u);
     EXPECT_EQ(std::vector<uint16_t>(stopped.end() - 2, stopped.end()),
               (std::vector<uint16_t>{0x0080, 0x0084}));
+}
+
+// A run that cannot go on ends with exit 1 and says why on stderr, after its
+// stop pulse: a step's target whose write got no answer in time (no start
+// pulse follows it; the axis stays at step 1), an alarm raised while the
+// axis moves (named), a drive that goes silent while the axis moves (the
+// command ends instead of waiting for arrival for ever, and says that its
+// stop could not reach the drive).
+TEST_F(CliSchedule, RunThatCannotGoOnEndsWithExit1AndSaysWhy) {
+    struct Case {
+        const char* what;
+        bool whileMoving;  // else during step 1's dwell
+        // Set before the run; one that waits for a chosen request does not
+        // depend on when the test's own thread gets to run.
+        std::function<void(sim::SimulatedDrive&)> arm;
+        std::function<void(sim::SimulatedDrive&)> fault;
+        std::string out;
+        std::vector<std::string> says;
+        bool stopReachesTheDrive;
+    };
+    const Case cases[] = {
+        {"step 2's target lost",
+         false,
+         // The second write of the target's registers: step 2's.
+         [](sim::SimulatedDrive& d) {
+             d.setFaultsOnWrite(kTarget, sim::faultBit(sim::Fault::LateOnce), 1);
+         },
+         [](sim::SimulatedDrive&) {},
+         "step 1 target 3000\nstep 1 reached\nstep 1 dwell ended\nstep 2 target -1000\n"
+         "run stopped\n",
+         {"schedule run: Step 2: the target -1000 did not reach the drive (",
+          "No start pulse was sent; the run was stopped.\n"},
+         true},
+        {"alarm while moving",
+         true,
+         nullptr,
+         [](sim::SimulatedDrive& d) { d.raiseAlarms(0x0080); },
+         "step 1 target 3000\nrun stopped\n",
+         {"schedule run: Step 1: the drive reports an alarm: Overcurrent; the run was "
+          "stopped.\n"},
+         true},
+        {"silent while moving",
+         true,
+         nullptr,
+         [](sim::SimulatedDrive& d) { d.setFaults(sim::faultBit(sim::Fault::Silent)); },
+         "step 1 target 3000\nrun stopped\n",
+         {"schedule run: Step 1: the drive does not answer (", "The stop did not reach the drive (",
+          "Press STOP or EMERGENCY.\n"},
+         false},
+    };
+    const std::string file = dir / "two.dat";
+    writeBytes(file,
+               "Loop: NO\nSchedule count: 2\nTarget1: 3000\nTimer1: 1\nTarget2: -1000\n"
+               "Timer2: 0\nEND\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A fresh drive at 0, slow enough to be caught moving.
+        startDrive();
+        ASSERT_TRUE(drive->setHolding(kWorkSpeed, 2000));
+        if (c.arm) c.arm(*drive);
+        std::thread fault([&] {
+            // A fault armed before the run needs no watching.
+            if (c.arm) return;
+            // Moving, or at step 1; then the run reads the status word: past
+            // its start pulse, or dwelling with step 2's target as its next
+            // request.
+            EXPECT_TRUE(eventually(
+                [&] {
+                    return c.whileMoving ? (drive->input(kStatusWord).value_or(0) & kRunning) != 0
+                                         : position() == 3000;
+                },
+                10000ms));
+            drive->clearTraffic();
+            EXPECT_TRUE(eventually(
+                [&] {
+                    for (const LoggedRequest& r : drive->traffic())
+                        if (r.function == 4 && r.start == kStatusWord) return true;
+                    return false;
+                },
+                2000ms));
+            drive->clearTraffic();
+            c.fault(*drive);
+        });
+        const auto began = std::chrono::steady_clock::now();
+        {
+            // A run that waited for arrival for ever would hang the test.
+            const testing::Deadline deadline(30s, c.what);
+            EXPECT_EQ(runWith({"schedule", "run", file}), 1);
+        }
+        fault.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - began, 15s);
+        drive->setFaults(0);
+        EXPECT_EQ(out.str(), c.out);
+        for (const std::string& part : c.says)
+            EXPECT_NE(err.str().find(part), std::string::npos) << err.str();
+
+        const std::vector<uint16_t> writes = controlWordWritesAfterTheLastTarget();
+        for (uint16_t w : writes) EXPECT_EQ(w & 0x40, 0) << "start bit in " << w;
+        if (c.stopReachesTheDrive) {
+            EXPECT_EQ(writes, (std::vector<uint16_t>{0x0080, 0x0084}));
+            EXPECT_TRUE(eventually(
+                [&] { return (drive->input(kStatusWord).value_or(kRunning) & kRunning) == 0; },
+                3000ms));
+        }
+        if (!c.whileMoving) {
+            EXPECT_EQ(position(), 3000);
+        }
+    }
 }
 
 TEST(CliScheduleArguments, WrongArgumentsAreRefused) {

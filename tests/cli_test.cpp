@@ -2,12 +2,15 @@
 #include "cli/cli.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <sstream>
 #include <thread>
 
+#include "cli/interrupt_signals.h"
 #include "cli_capture.h"
 #include "sim/simulated_drive.h"
 
@@ -67,6 +70,11 @@ TEST(CliArguments, OptionsCommandsAndTheirMistakes) {
          Parsed::Error,
          "--repeat applies to the register"},
         {{"--port", "p", "--lang", "it", "stop"}, Parsed::Error, "--lang applies to identify and"},
+        // Node 0 is the broadcast address, which no drive answers; 248 and
+        // up are reserved.
+        {{"--port", "p", "--node", "0", "identify"}, Parsed::Error, "--node is 1..247"},
+        {{"--port", "p", "--node=248", "status"}, Parsed::Error, "--node is 1..247"},
+        {{"--port", "p", "--node", "3,0", "identify"}, Parsed::Error, "--node is 1..247"},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -130,6 +138,17 @@ TEST_F(CliRun, RepeatStopsAtAHangUp) {
     EXPECT_NE(err.str().find("stopping after 1 of 100000"), std::string::npos) << err.str();
 }
 
+// One reply of five spoilt: the run goes on, counts it, and fails.
+TEST_F(CliRun, RepeatWithOneBadReplyCountsItAndFails) {
+    startDrive({});
+    constexpr uint16_t reg = 12;
+    drive->setFaultsOnWrite(reg, sim::faultBit(sim::Fault::BadCrcLow), 2);
+    EXPECT_EQ(runWith({"--port", drive->portPath(), "--repeat", "5", "write-single",
+                       std::to_string(reg), "800"}),
+              1);
+    EXPECT_EQ(out.str().rfind("transactions 5 ok 4 ", 0), 0u) << out.str();
+}
+
 TEST_F(CliRun, InterruptedRepeatPrintsTheSummarySoFar) {
     startDrive({});
     std::atomic<bool> stop{false};
@@ -169,6 +188,21 @@ TEST_F(CliRun, IdentifyNamesTheModelOrSaysItIsNotKnown) {
     startDrive({});  // 0x3032: MOD-B
     EXPECT_EQ(runWith({"--port", drive->portPath(), "--lang", "it", "identify"}), 0);
     EXPECT_NE(out.str().find("MOD-B"), std::string::npos) << out.str();
+}
+
+// A hang-up, a termination, a quit and a broken pipe end a command as Ctrl-C
+// does (main installs the handler for the drive, firmware and schedule
+// commands alike): each only sets the flag, and the program lives on.
+TEST(InterruptSignals, EachOneOnlySetsTheFlag) {
+    static std::atomic<bool> flag{false};
+    catchInterruptSignals(flag);
+    for (int signal : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE}) {
+        SCOPED_TRACE(signal);
+        flag.store(false);
+        ASSERT_EQ(raise(signal), 0);
+        EXPECT_TRUE(flag.load());
+    }
+    for (int signal : interruptSignals) ::signal(signal, SIG_DFL);
 }
 
 }  // namespace

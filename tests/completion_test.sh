@@ -45,9 +45,12 @@ for command in $commands; do
         "the completion" "$(offers "$name" --port ttyUSB0 "$command" "")" || status=1
 done
 
-# "--parity none|odd|even" in the help: the values the completion offers.
+# "--parity none|odd|even" in the help: the values the completion offers. An
+# option listed twice (before the command and after one) offers both lists.
 while read -r option values; do
     same_words "values of $option" "$name --help" "$(tr '|' '\n' <<<"$values" | sort -u)" \
         "the completion" "$(offers "$name" "$option" "")" || status=1
-done < <(grep -oE -- '--[a-z][a-z0-9-]*[ =][a-z0-9]+(\|[a-z0-9]+)+' <<<"$help" | tr '=' ' ' | sort -u)
+done < <(grep -oE -- '--[a-z][a-z0-9-]*[ =][a-z0-9]+(\|[a-z0-9]+)+' <<<"$help" | tr '=' ' ' |
+    awk '{ all[$1] = ($1 in all) ? all[$1] "|" $2 : $2 } END { for (o in all) print o, all[o] }' |
+    sort -u)
 exit $status

@@ -9,6 +9,8 @@
 #include "deadline.h"
 #include "form/line_memory.h"
 #include "form_fixture.h"
+#include "net/line_driver.h"
+#include "sim/tcp_bridge.h"
 
 namespace selvane::form {
 namespace {
@@ -17,9 +19,15 @@ using namespace std::chrono_literals;
 using testing::FormFixture;
 using C = ui::Control;
 
-// Remembers the line settings in force whenever a request is written.
+// Remembers the line settings in force whenever a request is written, and
+// counts the times the device is opened.
 class RecordingDriver : public serial::PosixPortDriver {
 public:
+    serial::Handle open(const std::string& path, serial::OpenFailure& failure) override {
+        ++opens;
+        return PosixPortDriver::open(path, failure);
+    }
+    int opens = 0;
     bool setLineState(serial::Handle h, const serial::LineSettings& s) override {
         last_ = {s.baudRate, static_cast<int>(s.parity)};
         return PosixPortDriver::setLineState(h, s);
@@ -78,6 +86,9 @@ TEST_F(ConnectionSearchTest, FindsA19200OddDriveOnTheSixthAttempt) {
                                                          {19200, 2}, {19200, 0}, {19200, 1}};
     EXPECT_EQ(driver.attempts, order);
     EXPECT_EQ(f.form.navigation().currentPage(), page::main);
+    // The port stayed open from the first attempt to the last: its line was
+    // set anew each time, so no other program could open it in between.
+    EXPECT_EQ(driver.opens, 1);
     EXPECT_TRUE(f.view.visible(C::Panel_main));
     EXPECT_EQ(f.view.text(C::ComboEdit_baudRate), "19200");
     EXPECT_EQ(f.view.text(C::ComboEdit_parityBit), "ODD");
@@ -148,6 +159,58 @@ TEST_F(ConnectionSearchTest, SilentLineTriesAllSixThenGivesUpWithSelectorsBack) 
     EXPECT_FALSE(f.form.connection().connectFailed());
     EXPECT_EQ(f.form.navigation().currentPage(), page::main);
     EXPECT_FALSE(f.view.visible(C::Label_connectionError));
+}
+
+// Through a network gateway the drive's speed and parity are set on the
+// gateway: the search tries once, says so, and leaves the selectors alone
+// (the drive behind the gateway is at 19200 baud, ODD; ours say 9600, EVEN).
+TEST(ConnectionSearchNetwork, TriesTheGatewayOnceAndSaysSo) {
+    net::LineDriver driver(100);
+    FormFixture f({}, &driver);
+    sim::SimOptions o;
+    o.baud = 19200;
+    o.parity = sim::Parity::Odd;
+    f.startDrive(o);
+    sim::TcpBridge bridge([&f] { return f.sim->portPath(); }, o.baud, o.parity, net::Framing::Mbap);
+    std::string error;
+    ASSERT_TRUE(bridge.start(0, &error)) << error;
+    f.portNames = {bridge.address()};
+    f.form.FormCreate(1033);
+    ASSERT_EQ(f.view.text(C::ComboEdit_COMPorts), bridge.address());
+    std::vector<std::string> progress;
+    f.view.onText = [&progress](ui::Control c, const std::string& text) {
+        if (c == C::Label_connectDetail && (progress.empty() || progress.back() != text))
+            progress.push_back(text);
+    };
+    {
+        const testing::Deadline deadline(20s, "connection search");
+        f.form.connectionSearch().Button_enterCOMClick();
+    }
+    EXPECT_EQ(progress, (std::vector<std::string>{
+                            "Trying through the gateway " + bridge.address() +
+                                ", node 1 (the speed and parity are the gateway's: one attempt) …",
+                            "Drive found through the gateway, node 1",
+                        }));
+    EXPECT_EQ(f.form.navigation().currentPage(), page::main);
+    EXPECT_EQ(f.view.text(C::ComboEdit_baudRate), "9600");
+    EXPECT_EQ(f.view.text(C::ComboEdit_parityBit), "EVEN");
+    EXPECT_EQ(f.form.identity().modelLine, "Model       : MOD-B");
+
+    // A silent drive: one attempt, then what to check on a gateway.
+    f.sim->setFaults(sim::faultBit(sim::Fault::Silent));
+    progress.clear();
+    f.form.connection().disconnect();
+    {
+        const testing::Deadline deadline(20s, "connection search");
+        f.form.connectionSearch().Button_enterCOMClick();
+    }
+    ASSERT_EQ(progress.size(), 2u);
+    EXPECT_EQ(progress.back().rfind(
+                  "No answer from node 1 through the gateway " + bridge.address() + ".", 0),
+              0u)
+        << progress.back();
+    EXPECT_EQ(f.view.text(C::ComboEdit_baudRate), "9600");
+    EXPECT_EQ(f.view.text(C::ComboEdit_parityBit), "EVEN");
 }
 
 // Moving the pointer over the port choice refreshes the list, which closes
@@ -384,6 +447,29 @@ TEST(Connection, TheLineThatFoundTheDriveIsPreselectedAtTheNextStart) {
         EXPECT_EQ(f.view.text(C::ComboEdit_parityBit), c.parity);
         EXPECT_EQ(f.view.text(C::Edit_nodeID), c.node);
     }
+}
+
+// A port typed by hand (a path the system does not list, such as a udev
+// rule's own name) that found the drive is offered and chosen again at the
+// next start, as long as its device is there.
+TEST(Connection, APortTypedByHandIsOfferedAgainAtTheNextStart) {
+    testing::PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    auto memory = std::make_shared<KeptLine>();
+    memory->saved = SavedLine{pty.slavePath(), 19200, 1, 7};
+    FormSettings settings;
+    settings.lineMemory = memory;
+    FormFixture f({"ttyS0"}, nullptr, settings);
+    f.form.FormCreate(1033);
+    EXPECT_EQ(f.view.text(C::ComboEdit_COMPorts), pty.slavePath());
+    EXPECT_EQ(f.view.items(C::ComboEdit_COMPorts),
+              (std::vector<std::string>{"ttyS0", pty.slavePath()}));
+    EXPECT_EQ(f.view.text(C::ComboEdit_baudRate), "19200");
+    EXPECT_EQ(f.view.text(C::Edit_nodeID), "7");
+    // Listing the ports again keeps offering it.
+    f.form.connection().refreshComList();
+    EXPECT_EQ(f.view.items(C::ComboEdit_COMPorts),
+              (std::vector<std::string>{"ttyS0", pty.slavePath()}));
 }
 
 TEST(Connection, PinnedPortComesFirst) {

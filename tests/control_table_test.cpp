@@ -49,6 +49,7 @@ TEST(ControlTable, KindFollowsTheNamePrefix) {
         {"Panel_", ControlKind::Panel},            {"Image_", ControlKind::Image},
         {"Label", ControlKind::Label},             {"Edit_", ControlKind::Edit},
         {"Text_", ControlKind::Text},              {"Form1", ControlKind::Form},
+        {"List_", ControlKind::List},
         // clang-format on
     };
     for (Control c : allControls()) {
@@ -86,11 +87,14 @@ TEST(ControlTable, ParentsAreContainersAndLeadToTheForm) {
     }
 }
 
-TEST(ControlTable, ThePagesAreExactlyTheEightPanelsOfTheForm) {
+// The eight pages of the form, and the two laid over the main and details
+// pages (the live plot, the traffic log), which take a page's place too.
+TEST(ControlTable, ThePagesAreTheEightPanelsOfTheFormAndTheTwoLaidOverThem) {
     // clang-format off
     const std::set<std::string> expected = {"Panel_setCOM",    "Panel_main",    "Panel_setup",
                                             "Panel_advSetup",  "Panel_details", "Panel_schedule",
-                                            "Panel_Fw",        "Panel_extdSetup"};
+                                            "Panel_Fw",        "Panel_extdSetup",
+                                            "Panel_plot",      "Panel_traffic"};
     // clang-format on
     std::set<std::string> pages;
     for (Control c : allControls()) {

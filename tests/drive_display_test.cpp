@@ -99,6 +99,43 @@ TEST(ControlWord, FlagsForceTheirBitsInEachLayout) {
     }
 }
 
+// The flags taken from a word the drive holds write that word back: every
+// option bit as it was (the expected words are the drive's own), and a
+// standing emergency (bit 7 low) only when asked for.
+TEST(ControlWord, AdoptedFlagsWriteTheDrivesOwnWordBack) {
+    struct Case {
+        const char* what;
+        int profile;
+        uint16_t held;
+    };
+    const Case cases[] = {
+        {"layout 1, no option", 1, 0x0084},
+        {"layout 1, torque released, brake disabled", 1, 0x5084},
+        {"layout 1, every option, bit 15 and bit 5", 1, 0xF1B4},
+        {"layout 1, emergency standing", 1, 0x1004},
+        {"layout 0, no option", 0, 0x0084},
+        {"layout 0, OUT 1..3, torque active, watchdog, incremental", 0, 0xF194},
+        {"layout 0, OUT 2 only (auto brake disabled)", 0, 0x4084},
+        {"layout 0, emergency standing", 0, 0x2004},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CommandMasks m = commandMasksFor(c.profile);
+        CommandFlags f;
+        adoptControlWord(c.held, f, m, true);
+        EXPECT_EQ(composeControlWord(c.held, f, m), c.held);
+        // Written over a word that holds none of them, the governed ones are
+        // still there (bit 15 is OUT 3 in layout 0, not governed in layout 1).
+        const uint16_t governed = c.profile == 0 ? 0xF190 : 0x7190;
+        EXPECT_EQ(composeControlWord(0x0084, f, m) & governed, c.held & governed);
+        // Without the emergency, bit 7 follows the flag left as it was.
+        CommandFlags options;
+        adoptControlWord(c.held, options, m, false);
+        EXPECT_FALSE(options.emergency);
+        EXPECT_EQ(composeControlWord(c.held, options, m), c.held | 0x0080);
+    }
+}
+
 TEST(ControlWord, UnidentifiedDriveGovernsNothing) {
     CommandFlags f;
     f.start = true;

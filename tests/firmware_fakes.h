@@ -15,7 +15,7 @@ namespace selvane::testing {
 
 // A port whose peer answers each write at once with the bytes onWrite gives
 // back. A read with nothing waiting returns no byte at once, as a read that
-// timed out would.
+// timed out would; so does a look at a quiet line.
 class ScriptedDriver : public serial::PortDriver {
 public:
     std::function<std::vector<uint8_t>(std::span<const uint8_t>)> onWrite;
@@ -51,6 +51,10 @@ public:
             incoming.pop_front();
         }
         return true;
+    }
+    serial::InputWait waitForInput(serial::Handle, uint32_t) override {
+        if (readFails) return serial::InputWait::Failed;
+        return incoming.empty() ? serial::InputWait::Quiet : serial::InputWait::ByteWaiting;
     }
     bool write(serial::Handle, const uint8_t* buffer, uint32_t n, uint32_t& done) override {
         done = 0;

@@ -38,9 +38,7 @@ TEST(ImageScan, WalksThePairsAsTheUploadDoes) {
     const auto s3 = record('3', {0x08, 0x00, 0x00, 0x00, 0x11, 0x22});  // 9 bytes
     const auto s7 = record('7', {0x08, 0x00, 0x00, 0x00, 0xF2});        // 8 bytes
     const std::vector<uint8_t> crlf{'\r', '\n'};
-    const std::vector<uint8_t> stray{'\n'};
-    std::vector<uint8_t> tooLarge = concat({s0, filler(maxImageBytes + 1 - s0.size(), 0)});
-    std::vector<uint8_t> largest = concat({s0, filler(maxImageBytes - s0.size(), 0)});
+    const std::vector<uint8_t> lf{'\n'};
 
     const ScanCase cases[] = {
         {"three records", concat({s0, s3, s7}), {{0, 6}, {6, 9}, {15, 8}}, 0, {}},
@@ -49,26 +47,56 @@ TEST(ImageScan, WalksThePairsAsTheUploadDoes) {
          {{0, 6}, {8, 9}, {19, 8}},
          4,
          {}},
-        // The stray byte at 6 pairs with the next 'S'; the five-byte record
-        // after it is lost, and the scan is back in step at the S7 by chance.
-        {"a stray byte puts the scan out of step",
-         concat({s0, stray, record('3', {'a', 'b'}), s7}),
-         {{0, 6}, {12, 8}},
+        {"CR LF before the first record and after the last",
+         concat({crlf, s0, s7, crlf, crlf}),
+         {{2, 6}, {8, 8}},
          6,
          {}},
-        // After a six-byte record the pairs keep straddling the headers.
+        // The stray byte at 6 pairs with the next 'S'; the five-byte record
+        // after it is lost, and the walk is back in step at the S7 by chance.
+        {"a stray LF puts the walk out of step",
+         concat({s0, lf, record('3', {'a', 'b'}), s7}),
+         {{0, 6}, {12, 8}},
+         6,
+         {{ProblemKind::StrayBytes, 6, 0x0A53}}},
+        // After a six-byte record the pairs keep straddling the headers, and
+        // the walk never meets the S7.
         {"out of step to the end",
-         concat({s0, stray, record('3', {1, 2, 3}), s7}),
+         concat({s0, lf, record('3', {1, 2, 3}), s7}),
          {{0, 6}},
          15,
-         {}},
-        {"N = 0", record('3', {}), {{0, 3}}, 0, {}},
-        {"N = 253 fills the record buffer", record('3', filler(253)), {{0, 256}}, 0, {}},
-        {"N = 254 is too long",
-         concat({s0, record('3', filler(254))}),
+         {{ProblemKind::StrayBytes, 6, 0x0A53}, {ProblemKind::NoEndRecord, 21}}},
+        // Only the first stray pair is named: after it the walk is out of step.
+        {"LF between records",
+         concat({s0, lf, s3, lf, s3, lf, s7}),
          {{0, 6}},
+         29,
+         {{ProblemKind::StrayBytes, 6, 0x0A53}, {ProblemKind::NoEndRecord, 35}}},
+        {"LF CR between records",
+         concat({s0, {'\n', '\r'}, s7}),
+         {{0, 6}, {8, 8}},
+         2,
+         {{ProblemKind::StrayBytes, 6, 0x0A0D}}},
+        {"a lone byte after the end record",
+         concat({s0, s7, std::vector<uint8_t>{'S'}}),
+         {{0, 6}, {6, 8}},
+         1,
+         {{ProblemKind::StrayBytes, 14, 0x10053}}},
+        {"no end record", concat({s0, s3}), {{0, 6}, {6, 9}}, 0, {{ProblemKind::NoEndRecord, 15}}},
+        {"a record after the end record",
+         concat({s0, s7, s3}),
+         {{0, 6}, {6, 8}, {14, 9}},
+         0,
+         {{ProblemKind::AfterEnd, 14}}},
+        {"N = 0", record('7', {}), {{0, 3}}, 0, {}},
+        {"N = 253 fills the record buffer", record('7', filler(253)), {{0, 256}}, 0, {}},
+        {"N = 254 is too long",
+         concat({s0, record('3', filler(254)), s7}),
+         {{0, 6}, {263, 8}},
          0,
          {{ProblemKind::BodyTooLong, 6, 254}}},
+        // A record cut short ends the walk: whether an end record would have
+        // followed is not known.
         {"truncated last record",
          concat({s0, std::vector<uint8_t>{'S', '7', 5, 0, 0}}),
          {{0, 6}},
@@ -79,18 +107,8 @@ TEST(ImageScan, WalksThePairsAsTheUploadDoes) {
          {{0, 6}},
          0,
          {{ProblemKind::PastEnd, 6}}},
-        {"a lone byte at the end is skipped",
-         concat({s0, std::vector<uint8_t>{'S'}}),
-         {{0, 6}},
-         1,
-         {}},
-        {"100,000 bytes fit", largest, {{0, 6}}, maxImageBytes - 6, {}},
-        {"100,001 bytes do not",
-         tooLarge,
-         {{0, 6}},
-         maxImageBytes + 1 - 6,
-         {{ProblemKind::TooLarge, maxImageBytes + 1}}},
         {"empty file", {}, {}, 0, {{ProblemKind::NoRecord, 0}}},
+        // Not an image at all: that is the one problem named.
         {"no header at all", {'\r', '\n', 'S', '1', 0x00}, {}, 5, {{ProblemKind::NoRecord, 0}}},
     };
     for (const ScanCase& c : cases) {
@@ -104,6 +122,34 @@ TEST(ImageScan, WalksThePairsAsTheUploadDoes) {
     }
 }
 
+TEST(ImageScan, TheWholeFileMustFitTheImageMemory) {
+    // A header record, 390 records of 256 bytes, one of 146 and the end
+    // record: 6 + 99,840 + 146 + 8 = 100,000 bytes.
+    const auto build = [](std::size_t lastBody) {
+        std::vector<uint8_t> image = record('0', {0x00, 0x00, 0xAA});
+        for (int i = 0; i < 390; ++i) {
+            const auto r = record('3', filler(253));
+            image.insert(image.end(), r.begin(), r.end());
+        }
+        const auto last = record('3', filler(lastBody));
+        const auto end = record('7', {0x08, 0x00, 0x00, 0x00, 0xF2});
+        image.insert(image.end(), last.begin(), last.end());
+        image.insert(image.end(), end.begin(), end.end());
+        return image;
+    };
+    const std::vector<uint8_t> largest = build(143);
+    ASSERT_EQ(largest.size(), maxImageBytes);
+    const ImageScan fits = scanImage(largest);
+    EXPECT_TRUE(fits.problems.empty());
+    EXPECT_EQ(fits.records.size(), 393u);
+    EXPECT_EQ(fits.recordBytes, maxImageBytes);
+
+    const std::vector<uint8_t> tooLarge = build(144);
+    ASSERT_EQ(tooLarge.size(), maxImageBytes + 1);
+    EXPECT_EQ(scanImage(tooLarge).problems,
+              (std::vector<ImageProblem>{{ProblemKind::TooLarge, maxImageBytes + 1}}));
+}
+
 TEST(ImageScan, ProblemsAreNamedWithWhereAndHowMuch) {
     EXPECT_EQ(describeProblem({ProblemKind::BodyTooLong, 6, 254}),
               "Record at byte 6 declares 254 bytes, at most 253");
@@ -112,6 +158,17 @@ TEST(ImageScan, ProblemsAreNamedWithWhereAndHowMuch) {
     EXPECT_EQ(describeProblem({ProblemKind::TooLarge, 100001}),
               "Image too large: 100001 bytes, at most 100000");
     EXPECT_EQ(describeProblem({ProblemKind::NoRecord, 0}), "No firmware record in the file");
+    EXPECT_EQ(describeProblem({ProblemKind::StrayBytes, 20, 0x0A53}),
+              "Stray bytes at byte 20 (0x0A 0x53): only CR LF may stand between records, the "
+              "rest of the file would be read out of step");
+    EXPECT_EQ(describeProblem({ProblemKind::StrayBytes, 14, 0x1001A}),
+              "Stray byte at byte 14 (0x1A), alone at the end of the file: only CR LF may follow "
+              "a record");
+    EXPECT_EQ(describeProblem({ProblemKind::NoEndRecord, 4260}),
+              "No end record (S7) up to the end of the file at byte 4260: the drive would stay "
+              "in its boot loader");
+    EXPECT_EQ(describeProblem({ProblemKind::AfterEnd, 14}),
+              "Record at byte 14 follows the end record (S7): the drive restarts before it");
 }
 
 class ImageFileTest : public ::testing::Test {
@@ -170,6 +227,7 @@ TEST(ImageBuilder, MakesRecordsOfTheBootLoadersFormat) {
     const ImageScan withBreaks = scanImage(buildImage({1000, 248, "1.6", 0x08000000, true}));
     EXPECT_EQ(withBreaks.records.size(), 7u);
     EXPECT_EQ(withBreaks.skippedBytes, 14u);
+    EXPECT_TRUE(withBreaks.acceptable());
 }
 
 TEST(BootCode, FourCapitalLettersOnly) {

@@ -12,6 +12,7 @@
 #include "firmware/serial_upload_port.h"
 #include "firmware/upload.h"
 #include "firmware_fakes.h"
+#include "modbus_side.h"
 #include "pty_pair.h"
 #include "serial/open_line.h"
 #include "serial/posix_port_driver.h"
@@ -26,7 +27,8 @@ constexpr int port = serial::SerialLink::activePort;
 
 // A boot loader on the far end of a 9600-baud line with parity: a record has
 // arrived whole only after its 11 bits a byte have crossed the line, counted
-// from its first byte, and only then is it answered.
+// from its first byte, and only then is it answered. Once it has taken the
+// end record the drive answers Modbus (requests of eight bytes).
 class BootLoaderAtLineSpeed {
 public:
     explicit BootLoaderAtLineSpeed(int master) : master_(master), thread_([this] { run(); }) {}
@@ -47,6 +49,14 @@ private:
             uint8_t buffer[512];
             const ssize_t n = ::read(master_, buffer, sizeof buffer);
             if (n <= 0) continue;
+            if (loader_.finished()) {
+                request_.insert(request_.end(), buffer, buffer + n);
+                if (request_.size() < 8) continue;
+                const std::vector<uint8_t> reply = drive_.answer(request_);
+                request_.clear();
+                (void)!::write(master_, reply.data(), reply.size());
+                continue;
+            }
             if (bytes == 0) first = Clock::now();
             bytes += static_cast<std::size_t>(n);
             const std::vector<uint8_t> answer =
@@ -61,6 +71,8 @@ private:
 
     int master_;
     sim::BootLoader loader_;
+    testing::ModbusSide drive_;
+    std::vector<uint8_t> request_;
     std::atomic<bool> done_{false};
     std::thread thread_;
 };
@@ -85,13 +97,14 @@ TEST(UploadOnALine, ALongRecordIsNotJudgedSilentWhileStillOnTheLine) {
     std::vector<std::string> log;
     testing::RecordingView view(log);
     Uploader uploader(view, {}, [](uint32_t) {});
-    SerialUploadPort uploadPort(link, {19200, serial::Parity::Odd});
+    SerialUploadPort uploadPort(link, {19200, serial::Parity::Odd}, 1);
     const auto start = Clock::now();
     const UploadReport report = uploader.upload(image, uploadPort);
     const auto took = Clock::now() - start;
     peer.stop();
 
     EXPECT_EQ(report.outcome, UploadOutcome::Ok) << describeUpload(report);
+    EXPECT_EQ(report.drive.softwareVersion, "1.5");
     EXPECT_EQ(report.writes, 3u);
     EXPECT_EQ(report.resends, 0u);
     EXPECT_EQ(peer.loader().recordsReceived(), 3);

@@ -12,6 +12,7 @@
 #include "deadline.h"
 #include "firmware/image_builder.h"
 #include "form_fixture.h"
+#include "test_files.h"
 
 namespace selvane::form {
 namespace {
@@ -53,15 +54,10 @@ constexpr std::size_t kRecords = 5;
 class FirmwarePageTest : public ::testing::Test {
 protected:
     FirmwarePageTest() : f({}, &driver, settings()) {
-        std::string pattern = (fs::temp_directory_path() / "firmware-page-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) dir_ = pattern;
-        imagePath = dir_ + "/image.bin";
+        imagePath = folder_ / "image.bin";
         std::ofstream(imagePath, std::ios::binary)
             .write(reinterpret_cast<const char*>(kImage.data()),
                    static_cast<std::streamsize>(kImage.size()));
-    }
-    ~FirmwarePageTest() override {
-        if (!dir_.empty()) fs::remove_all(dir_);
     }
 
     FormSettings settings() {
@@ -116,7 +112,7 @@ protected:
     std::string imagePath;
 
 private:
-    std::string dir_;
+    testing::TempFolder folder_;
     bool created_ = false;
 };
 
@@ -132,25 +128,37 @@ TEST_F(FirmwarePageTest, BootModeThenUploadEndsOnTheConnectionPageAndTheDriveRun
     f.form.navigation().Button_FwClick();
     ASSERT_EQ(page(), page::firmware);
     EXPECT_FALSE(f.view.visible(C::Button_ProgramFirmware));
-    // Boot mode with no file chosen leaves Upload hidden.
+    EXPECT_FALSE(f.view.visible(C::Label_bootNote));
+    // Boot mode with no file chosen leaves Upload hidden; a note says the
+    // drive waits in its boot loader, in the window's language.
     page7().Button_bootModeClick();
     ASSERT_TRUE(f.sim->inBootLoader());
     EXPECT_FALSE(f.view.visible(C::Button_ProgramFirmware));
+    EXPECT_TRUE(f.view.visible(C::Label_bootNote));
+    EXPECT_NE(f.view.text(C::Label_bootNote).find("waits there for a firmware image"),
+              std::string::npos)
+        << f.view.text(C::Label_bootNote);
+    f.form.languages().Image_flagITClick();
+    EXPECT_NE(f.view.text(C::Label_bootNote).find("boot loader"), std::string::npos);
+    EXPECT_NE(f.view.text(C::Label_bootNote).find("firmware e non risponde"), std::string::npos)
+        << f.view.text(C::Label_bootNote);
+    f.form.languages().Image_flagENClick();
     choose(imagePath);
     EXPECT_EQ(f.view.text(C::Label_FwFile), imagePath);
+    ASSERT_FALSE(f.view.openFileDialogs.empty());
     EXPECT_EQ(f.view.openFileDialogs.back().filter, "Firmware files: (*.bin)|*.bin|All files|*.*");
     ASSERT_TRUE(f.view.visible(C::Button_ProgramFirmware));
 
     // While the records go out (the drive is in its boot loader until the
-    // last one) the page cannot be left, and the number beside the bar shows
-    // its value from the first record on.
+    // last one) the page cannot be left, and the percentage under the bar
+    // shows its value, with its sign, from the first record on.
     std::vector<int> progress;
     f.view.onProcessEvents = [&] {
         if (!page7().uploading() || !f.sim->inBootLoader()) return;
         const int value = f.view.value(C::ProgressBar_Fw);
         progress.push_back(value);
         EXPECT_TRUE(f.view.visible(C::ProgressBar_Fw));
-        EXPECT_EQ(result(), value == 0 ? "" : std::to_string(value));
+        EXPECT_EQ(result(), value == 0 ? "" : std::to_string(value) + " %");
         EXPECT_FALSE(f.view.visible(C::Button_back));
         EXPECT_FALSE(f.view.visible(C::Button_home));
         EXPECT_FALSE(f.view.visible(C::Button_Fw));
@@ -175,6 +183,8 @@ TEST_F(FirmwarePageTest, BootModeThenUploadEndsOnTheConnectionPageAndTheDriveRun
     EXPECT_TRUE(f.view.visible(C::Panel_setCOM));
     EXPECT_FALSE(f.link.isOpen(serial::SerialLink::activePort));
     EXPECT_EQ(page7().lastUpload().outcome, firmware::UploadOutcome::Ok);
+    // The drive answered: it has left its boot loader.
+    EXPECT_FALSE(f.view.visible(C::Label_bootNote));
 
     // Connecting again finds the drive with the image's version.
     search();
@@ -199,6 +209,7 @@ TEST_F(FirmwarePageTest, ADriveStuckInItsBootLoaderIsGivenAnImageAfterTheFailedS
     ASSERT_TRUE(f.view.visible(C::Button_ProgramFirmware));
     upload();
 
+    ASSERT_FALSE(pauses.empty());
     EXPECT_EQ(pauses.back(), (Pause{4000, "         OK ", page::firmware}));
     EXPECT_EQ(page(), page::connection);
     EXPECT_EQ(f.sim->bootLoaderStarts(), 1);  // the one it started in
@@ -212,15 +223,24 @@ TEST_F(FirmwarePageTest, EachAnswerOfTheBootLoader) {
     struct Case {
         const char* name;
         sim::BootFault fault;
-        std::size_t writes;  // record writes, the resend included
-        std::string result;  // the result line at the end
-        int page;            // the page at the end
+        std::size_t writes;   // record writes, the resend included
+        std::string result;   // the result line at the end
+        int page;             // the page at the end
+        uint32_t lateMs = 0;  // boot-late: at line speed, this much late
     };
     const Case cases[] = {
         {"boot-silent-once", sim::BootFault::SilentOnce, kRecords + 1, "         OK ",
          page::connection},
         {"boot-query", sim::BootFault::Query, kRecords, "         OK ", page::connection},
         {"boot-reject", sim::BootFault::Reject, 1, "         E R R O R !", page::firmware},
+        {"boot-double", sim::BootFault::Double, 1, "         E R R O R !", page::firmware},
+        // The first record and its resend, each answered 300 ms after it: the
+        // second answer comes while the line must be quiet. (A machine busy
+        // enough to start a handshake read 50 ms late takes one late answer
+        // for a prompt one, and stops a record later.)
+        {"boot-late=300", sim::BootFault::Late, 2, "         E R R O R !", page::firmware, 300},
+        {"boot-no-restart", sim::BootFault::NoRestart, kRecords,
+         "         No answer after upload !", page::firmware},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,6 +250,8 @@ TEST_F(FirmwarePageTest, EachAnswerOfTheBootLoader) {
         o.baud = 19200;
         o.parity = sim::Parity::Odd;
         o.bootFaults = sim::bootFaultBit(c.fault);
+        o.bootLateMs = c.lateMs;
+        o.lineDelay = c.lateMs > 0;
         connectTo(o);
         ASSERT_EQ(page(), page::main);
         f.form.navigation().Button_FwClick();
@@ -237,15 +259,28 @@ TEST_F(FirmwarePageTest, EachAnswerOfTheBootLoader) {
         page7().Button_bootModeClick();
         upload();
 
-        EXPECT_EQ(driver.records.size(), c.writes);
-        EXPECT_EQ(f.sim->bootRecordsReceived(), static_cast<int>(c.writes));
+        if (c.lateMs == 0) {
+            EXPECT_EQ(driver.records.size(), c.writes);
+        } else {
+            EXPECT_GE(driver.records.size(), c.writes);
+        }
+        EXPECT_EQ(f.sim->bootRecordsReceived(), static_cast<int>(driver.records.size()));
         if (c.fault == sim::BootFault::SilentOnce) {
             ASSERT_GE(driver.records.size(), 2u);
             EXPECT_EQ(driver.records[0], driver.records[1]);  // the first record once more
         }
         EXPECT_EQ(result(), c.result);
         EXPECT_EQ(page(), c.page);
+        ASSERT_FALSE(pauses.empty());
         EXPECT_EQ(pauses.front(), (Pause{1000, "100 %", page::firmware}));
+        EXPECT_EQ(page7().lastUpload().outcome == firmware::UploadOutcome::Ok,
+                  c.result == "         OK ");
+        if (c.fault == sim::BootFault::NoRestart) {
+            // A drive that answers no Modbus: Upload stays offered, as after
+            // a failed search.
+            page7().prepareFirmwarePage();
+            EXPECT_TRUE(f.view.visible(C::Button_ProgramFirmware));
+        }
         if (c.page == page::firmware) {
             // The line is the connection's again, and the page can be left.
             EXPECT_EQ(portLine(), std::make_pair(speed_t{B19200}, true));
@@ -267,10 +302,20 @@ TEST_F(FirmwarePageTest, AnImageThatCannotBeSentSendsNothingAndTouchesNoLine) {
                    static_cast<std::streamsize>(bytes.size()));
         return path;
     };
-    std::vector<uint8_t> tooLong = {'S', '3', 254};
-    tooLong.resize(257, 0x11);
-    std::vector<uint8_t> cutShort = kImage;
-    cutShort.pop_back();
+    // 'S', '3', a count of 254, then 254 bytes: built at its size (a resize
+    // draws GCC 12's false array-bounds warning at -O3).
+    std::vector<uint8_t> tooLong(257, 0x11);
+    tooLong[0] = 'S';
+    tooLong[1] = '3';
+    tooLong[2] = 254;
+    // The image without its last byte (built at its size: a pop_back draws
+    // the same false warning).
+    const std::vector<uint8_t> cutShort(kImage.begin(), kImage.end() - 1);
+    std::vector<uint8_t> strayLf = kImage;
+    strayLf.insert(strayLf.begin() + 13, '\n');  // after the header record
+    const std::vector<uint8_t> noEnd(kImage.begin(), kImage.end() - 8);
+    std::vector<uint8_t> afterEnd = kImage;
+    afterEnd.insert(afterEnd.end(), kImage.begin() + 13, kImage.begin() + 121);
     struct Case {
         std::string path;
         std::string result;
@@ -281,6 +326,9 @@ TEST_F(FirmwarePageTest, AnImageThatCannotBeSentSendsNothingAndTouchesNoLine) {
         {file(".short", cutShort), "         File cut short !"},
         {file(".text", {'\r', '\n', 'x'}), "         No record in file !"},
         {file(".large", std::vector<uint8_t>(100001, 'S')), "         File too large !"},
+        {file(".lf", strayLf), "         Stray bytes in file !"},
+        {file(".noend", noEnd), "         No end record !"},
+        {file(".after", afterEnd), "         Record after the end !"},
     };
     sim::SimOptions o;
     o.baud = 19200;

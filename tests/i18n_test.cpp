@@ -43,6 +43,9 @@ const Expected kSpotChecks[] = {
      "Errore di Connessione al dispositivo"},
     {Control::Label_SchedTemp6, "Waiting Time 6 [s]", "Tempo di attesa 6 [s]"},
     {Control::Button_clearSched, "CLEAR", "AZZERA"},
+    {Control::Label_TempMot, "Motor", "Motore"},
+    {Control::Label_TempElt, "Electronic", "Elettronica"},
+    {Control::Label_info, "Status && Info ", "Stato e info "},
 };
 
 std::set<Control> controlsSetByLanguage() {
@@ -167,7 +170,6 @@ TEST(LanguageTexts, UntranslatedControlsKeepTheirDesignText) {
     EXPECT_EQ(view.text(Control::LabelEmer), "emerg");
     EXPECT_EQ(view.text(Control::Label_mainAlarm), "A L A R M");
     EXPECT_EQ(view.text(Control::Label_SchedTarg3), "Target 3");
-    EXPECT_EQ(view.text(Control::Label_info), "Status && Info ");
 }
 
 TEST(LanguageTexts, CopiesFollowTheirSourceInEachLanguage) {
@@ -366,7 +368,7 @@ TEST(Messages, EveryMessageInBothLanguagesWithTheSameArguments) {
         EXPECT_NE(std::string(m.italian), "");
         EXPECT_EQ(placeholders(m.english), placeholders(m.italian));
     }
-    for (int i = 0; i <= static_cast<int>(Message::scheduleWindowNotRead); ++i)
+    for (int i = 0; i <= static_cast<int>(Message::commandNotConfirmed); ++i)
         EXPECT_TRUE(seen.count(static_cast<Message>(i))) << "message " << i << " has no texts";
 }
 

@@ -4,6 +4,8 @@
 
 #include "form_fixture.h"
 #include "modbus/transaction.h"
+#include "model_port.h"
+#include "sim/rtu_slave.h"
 
 namespace selvane::drive {
 namespace {
@@ -227,12 +229,13 @@ TEST(IdentifyLayout1, ClassesGearCodesAndPower) {
         {0x40F0, 0,
          "Model       : \nGear ratio  : 1\nInterface   : ModBus RTU\nHW Version: 0\n"
          "SW Version: 1.5\n\n\n\nInterf. Rev. V3.1.0.3"},
-        // The geared model with a gear code its list lacks (0, 5..7).
-        {0x3285, gearRatioUnknown,
-         "Model       : MOD-C\nGear ratio  : -1\nInterface   : CANOpen\nHW Version: 5\n"
+        // The geared model with a gear code its list lacks (0, 5..7): the
+        // drive is identified, its gear ratio unknown.
+        {0x3285, 0,
+         "Model       : MOD-C\nGear ratio  : unknown\nInterface   : CANOpen\nHW Version: 5\n"
          "SW Version: 1.5\n\n\n\nInterf. Rev. V3.1.0.3"},
-        {0x3070, gearRatioUnknown,
-         "Model       : MOD-B\nGear ratio  : -1\nInterface   : ModBus RTU\nHW Version: 0\n"
+        {0x3070, 0,
+         "Model       : MOD-B\nGear ratio  : unknown\nInterface   : ModBus RTU\nHW Version: 0\n"
          "SW Version: 1.5\n\n\n\nInterf. Rev. V3.1.0.3"},
     };
     for (const Case& c : cases) {
@@ -265,7 +268,7 @@ TEST_F(IdentifyOverTheLine, PagesAreAdaptedOnlyOnceTheLinkIsFree) {
     EXPECT_EQ(observer.appliedUnderTheLink, 0);
     EXPECT_EQ(f.link.flags().linkBusy.load(), 0);
 
-    f.link.closePort(serial::SerialLink::activePort);
+    ASSERT_EQ(f.link.closePort(serial::SerialLink::activePort), 0);
     sim::SimOptions o1;
     EXPECT_EQ(identifyWith(o1), 0);
     EXPECT_EQ(observer.applied, 2);
@@ -282,7 +285,7 @@ TEST_F(IdentifyOverTheLine, Layout1DriveThenALayout0DriveMovesTheMap) {
     EXPECT_EQ(f.drive.map[Reg::current], (RegisterSlot{11, 1}));
     EXPECT_TRUE(f.drive.map[Reg::gearRatio].absent());
 
-    f.link.closePort(serial::SerialLink::activePort);
+    ASSERT_EQ(f.link.closePort(serial::SerialLink::activePort), 0);
     sim::SimOptions o0;
     o0.profile = 0;
     o0.idWord = 0x2000;  // model 2 has no gear list: any ratio
@@ -342,6 +345,311 @@ TEST_F(IdentifyOverTheLine, AThreadHoldingTheLinkGetsNoIdentification) {
     EXPECT_EQ(f.drive.map[Reg::target], (RegisterSlot{43, 2}));
     EXPECT_EQ(f.sim->requestsAnswered(), answered);
     EXPECT_EQ(observer.applied, 1);
+}
+
+// Identification against drives that answer late, answer a stale question,
+// or answer nothing, on a port played from a script on a virtual clock: the
+// requests and the moment each went out are examined without waiting. The
+// drive behind the script answers from the simulator's register model of its
+// layout unless the case says otherwise for one request.
+using testing::Arrival;
+using testing::Request;
+
+constexpr Request in1(uint16_t reg) { return {4, reg, 1}; }
+constexpr Request hold1(uint16_t reg) { return {3, reg, 1}; }
+// Layout 1: identification word input 17, software version input 16.
+// Layout 0: identification word input 15, software version input 14, gear
+// ratio holding 24.
+constexpr Request id1 = in1(17), sw1 = in1(16), id0 = in1(15), sw0 = in1(14), gear0 = hold1(24);
+
+std::vector<uint8_t> withCrc(std::vector<uint8_t> frame) {
+    sim::appendCrc(frame);
+    return frame;
+}
+std::vector<uint8_t> wordReply(uint8_t function, uint16_t value) {
+    return withCrc({1, function, 2, static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)});
+}
+std::vector<uint8_t> refusal(uint8_t function, uint8_t code) {
+    return withCrc({1, static_cast<uint8_t>(function | 0x80), code});
+}
+
+// What the drive does with request number n (0 first): its own answer at
+// once (the default), nothing, or other bytes at another moment.
+struct Scripted {
+    std::optional<uint32_t> answerAfterMs;        // its own answer, this late
+    std::optional<std::vector<uint8_t>> replace;  // these bytes instead, 1 ms after the request
+    bool silent = false;
+};
+
+class ScriptedIdentification {
+public:
+    void start(int profile, std::function<Scripted(std::size_t n, const Request&)> script) {
+        sim::SimOptions o;
+        o.profile = profile;
+        model = std::make_unique<sim::DriveModel>(o);
+        port.answer = [this, script](std::span<const uint8_t> request, uint32_t at) {
+            const Request r = testing::decodeRequest(request);
+            const std::size_t n = sent.size();
+            sent.push_back({r, at});
+            const Scripted s = script(n, r);
+            if (s.silent) return std::vector<Arrival>{};
+            if (s.replace) return testing::arriving(at + 1, *s.replace);
+            return testing::arriving(at + s.answerAfterMs.value_or(1),
+                                     sim::replyTo(*model, request, 0));
+        };
+        link.active().name = "ttyScripted";
+        EXPECT_EQ(link.openPort(serial::SerialLink::activePort), 0);
+        drive.nodeId = 1;
+    }
+    Result identify() { return identifyDrive(drive, id, quiet, &trace); }
+    std::vector<Request> requests() const {
+        std::vector<Request> out;
+        for (const Sent& s : sent) out.push_back(s.request);
+        return out;
+    }
+
+    struct Sent {
+        Request request;
+        uint32_t at;
+    };
+    testing::VirtualClock clock;
+    testing::ScriptedPort port{clock};
+    serial::SerialLink link{port, clock};
+    DriveLink drive{link};
+    std::unique_ptr<sim::DriveModel> model;
+    std::vector<Sent> sent;
+    DeviceIdentity id;
+    IdentifyObserver quiet;
+    IdentifyTrace trace;
+};
+
+// Where every reply comes in time, layout 1 is read as it always was: the
+// word, then the software version; layout 0 adds one read of its word at the
+// end (the layout was chosen after a read that failed). After a drive that
+// refused the layout-1 read nothing can come late; after one that did not
+// answer, the layout-0 read waits until no late reply can come any more.
+TEST(IdentifyScripted, InTimeDrivesOfBothLayouts) {
+    struct Case {
+        const char* name;
+        int profile;
+        bool silentOnUnknown;  // no reply for a register the layout lacks
+        std::vector<Request> wire;
+        uint32_t layout0ReadAfterMs;  // the layout-0 read at least this long after the first
+        const char* model;
+    };
+    const Case cases[] = {
+        {"layout 1", 1, false, {id1, sw1}, 0, "MOD-B"},
+        {"layout 0 refusing input 17", 0, false, {id1, id0, sw0, gear0, id0}, 0, "MOD-A"},
+        {"layout 0 silent on input 17", 0, true, {id1, id0, sw0, gear0, id0}, 500, "MOD-A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedIdentification t;
+        t.start(c.profile, [&](std::size_t n, const Request&) {
+            Scripted s;
+            s.silent = c.silentOnUnknown && n == 0;
+            return s;
+        });
+        EXPECT_EQ(t.identify(), 0);
+        EXPECT_EQ(t.requests(), c.wire);
+        EXPECT_EQ(t.id.deviceProfile, c.profile);
+        EXPECT_EQ(modelName(t.id.modelIndex, t.id.brakeVariant != 0), c.model);
+        EXPECT_EQ(t.id.swVersionText, "1.5");
+        if (c.profile == 0) {
+            const uint32_t gap = t.sent[1].at - t.sent[0].at;
+            EXPECT_GE(gap, c.layout0ReadAfterMs);
+            // A refusal is an answer: no wait for a late one (the failed
+            // transaction's own look at the quiet line, 40 ms, and the
+            // request pause only); else the wait and the pause on top.
+            EXPECT_LE(gap, c.layout0ReadAfterMs == 0 ? 100u : c.layout0ReadAfterMs + 20);
+        }
+    }
+}
+
+// A layout-1 drive whose first reply comes late: whatever happens to the
+// late reply, the drive is identified as what it is, and every answer taken
+// provably belongs to its question.
+TEST(IdentifyScripted, LateFirstRepliesOfALayout1Drive) {
+    struct Case {
+        const char* name;
+        std::function<Scripted(std::size_t, const Request&)> script;
+        std::vector<Request> wire;
+        uint32_t lateBytesThrownAway;
+    };
+    const Case cases[] = {
+        // Late by 150 ms: missed; the drive refuses the layout-0 read, so its
+        // word is read again before identification gives up.
+        {"late once, layout-0 read refused",
+         [](std::size_t n, const Request&) {
+             Scripted s;
+             if (n == 0) s.answerAfterMs = 150;
+             if (n == 1) s.replace = refusal(4, 2);
+             return s;
+         },
+         {id1, id0, id1, sw1, id1},
+         0},
+        // The same drive answering the layout-0 read (its input 15 exists):
+        // the layout-0 gear read is refused, and all is tried again.
+        {"late once, layout-0 read answered",
+         [](std::size_t n, const Request&) {
+             Scripted s;
+             if (n == 0) s.answerAfterMs = 150;
+             return s;
+         },
+         {id1, id0, sw0, gear0, id1, sw1, id1},
+         0},
+        // Late by 350 ms, then deaf to the next request: the late reply comes
+        // while the line is let quiet, and tells that the drive is there.
+        {"late then silent",
+         [](std::size_t n, const Request&) {
+             Scripted s;
+             if (n == 0) s.answerAfterMs = 350;
+             s.silent = n == 1;
+             return s;
+         },
+         {id1, id0, id1, sw1, id1},
+         7},
+        // Late by 520 ms, past the quiet wait: the stale word is taken for the
+        // layout-0 read's answer, and the drive answers every layout-0 read
+        // after it. Only the word read again at the end shows the mistake.
+        {"stale word taken, every layout-0 read answered",
+         [](std::size_t n, const Request&) {
+             Scripted s;
+             if (n == 0) s.answerAfterMs = 520;
+             s.silent = n == 1;
+             if (n == 3) s.replace = wordReply(3, 47);  // a gear register after all
+             return s;
+         },
+         {id1, id0, sw0, gear0, id0, id1, sw1, id1},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedIdentification t;
+        t.start(1, c.script);
+        EXPECT_EQ(t.identify(), 0);
+        EXPECT_EQ(t.requests(), c.wire);
+        EXPECT_EQ(t.id.deviceProfile, 1);
+        EXPECT_EQ(t.id.idWord, 0x3032);
+        EXPECT_EQ(modelName(t.id.modelIndex, t.id.brakeVariant != 0), "MOD-B");
+        EXPECT_EQ(t.id.gearRatio, 48);
+        EXPECT_EQ(t.id.swVersionText, "1.5");
+        EXPECT_EQ(t.drive.map[Reg::jogSpeed], (RegisterSlot{13, 1}));
+        uint32_t thrownAway = 0;
+        for (const IdentifyStep& s : t.trace.steps)
+            if (s.kind == IdentifyStep::Kind::lateReply) thrownAway += s.value;
+        EXPECT_EQ(thrownAway, c.lateBytesThrownAway);
+    }
+}
+
+// Failures say what was tried, read by read.
+TEST(IdentifyScripted, FailuresNameWhatWasTried) {
+    struct Case {
+        const char* name;
+        int profile;
+        std::function<Scripted(std::size_t, const Request&)> script;
+        std::vector<Request> wire;
+        int32_t result;
+        const char* text;
+    };
+    const char* refused2 =
+        "was refused with exception 2 (illegal data address: the drive has no such register)";
+    const Case cases[] = {
+        {"silent",
+         1,
+         [](std::size_t, const Request&) {
+             return Scripted{std::nullopt, std::nullopt, true};
+         },
+         {id1, id0},
+         0x200C000,
+         "the layout-1 identification read (input 17) got no answer, then the layout-0 "
+         "identification read (input 15) got no answer"},
+        // Deaf to input 17, refusing input 15: there, but no drive of ours.
+        {"no answer, then refused",
+         1,
+         [](std::size_t, const Request& r) {
+             Scripted s;
+             s.silent = r == id1;
+             if (r == id0) s.replace = refusal(4, 2);
+             return s;
+         },
+         {id1, id0, id1, id0},
+         0x200C000,
+         nullptr},
+        // A word that is another each time it is read: never confirmed.
+        {"a word that changes",
+         0,
+         [n = 0](std::size_t, const Request& r) mutable {
+             Scripted s;
+             if (r == id0) s.replace = wordReply(4, static_cast<uint16_t>(0x0100 + n++));
+             return s;
+         },
+         {id1, id0, sw0, gear0, id0, id1, id0, sw0, gear0, id0},
+         identityUnconfirmed,
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedIdentification t;
+        t.start(c.profile, c.script);
+        EXPECT_EQ(t.identify(), c.result);
+        EXPECT_EQ(t.requests(), c.wire);
+        EXPECT_EQ(t.id.modelIndex, -1);
+        for (int i = 0; i < registerSlotCount; ++i) EXPECT_TRUE(t.drive.map.slot(i).absent()) << i;
+        if (c.text != nullptr) {
+            EXPECT_EQ(describeIdentification(t.trace), c.text);
+        }
+    }
+    // The two above whose text is long, in full.
+    {
+        ScriptedIdentification t;
+        t.start(1, cases[1].script);
+        (void)t.identify();  // checked above
+        const std::string once = std::string(
+                                     "the layout-1 identification read (input 17) got no "
+                                     "answer, then the layout-0 identification read "
+                                     "(input 15) ") +
+                                 refused2;
+        EXPECT_EQ(describeIdentification(t.trace), once + "; tried again from the start: " + once);
+    }
+    {
+        ScriptedIdentification t;
+        int n = 0;
+        t.start(0, [&n](std::size_t, const Request& r) {
+            Scripted s;
+            if (r == id0) s.replace = wordReply(4, static_cast<uint16_t>(0x0100 + n++));
+            return s;
+        });
+        (void)t.identify();  // checked above
+        EXPECT_NE(describeIdentification(t.trace).find(
+                      "the identification word read again (input 15) gave 0x0101 where the "
+                      "first read gave 0x0100; tried again from the start: "),
+                  std::string::npos)
+            << describeIdentification(t.trace);
+    }
+}
+
+// A drive lost before may still send the reply to a request that failed:
+// the word a reconnect decides on is read again, even from a drive that
+// answers in time. A drive whose gear code its model lacks is identified
+// (the gear ratio unknown) and not read again: every read answered in time
+// and none failed before.
+TEST(IdentifyScripted, AReplyOutstandingFromBeforeIsNotTakenOnTrust) {
+    ScriptedIdentification t;
+    t.start(1, [](std::size_t, const Request&) { return Scripted{}; });
+    t.link.active().replyOutstanding = true;
+    EXPECT_EQ(t.identify(), 0);
+    EXPECT_EQ(t.requests(), (std::vector<Request>{id1, sw1, id1}));
+
+    ScriptedIdentification g;
+    g.start(1, [](std::size_t, const Request& r) {
+        Scripted s;
+        if (r == id1) s.replace = wordReply(4, 0x3285);  // gear code 0
+        return s;
+    });
+    EXPECT_EQ(g.identify(), 0);
+    EXPECT_EQ(g.requests(), (std::vector<Request>{id1, sw1}));
+    EXPECT_EQ(g.id.gearIndex, -1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -129,11 +130,26 @@ TEST_F(LayoutTest, MetricsFollowTheClientSize) {
 // it was drawn.
 TEST_F(LayoutTest, EveryRuleMovesItsControlsAndTheDesignSizeRestoresTheDrawing) {
     // No rule moves these; the hints' x is set only when they are shown and
-    // their y (button top - hint height + 9) does not depend on the size.
-    const std::vector<C> unmoved = {
-        C::Form1,        C::Button_searchCOM, C::Label_status, C::Label_vediIncremento,
-        C::Label_reset1, C::NumberBox1,       C::Label_Fw,     C::Label_setup,
-        C::Label_sched};
+    // their y (button top - hint height + 9) does not depend on the size; an
+    // entry's outcome is put under its field when it is shown; the drive
+    // scan's range and line choice stay at the top left of its box.
+    const std::vector<C> unmoved = {C::Form1,
+                                    C::Button_searchCOM,
+                                    C::Label_status,
+                                    C::Label_vediIncremento,
+                                    C::Label_reset1,
+                                    C::NumberBox1,
+                                    C::Label_Fw,
+                                    C::Label_setup,
+                                    C::Label_sched,
+                                    C::Label_setupOutcome,
+                                    C::Label_advSetupOutcome,
+                                    C::Label_findNodes,
+                                    C::Edit_findFirst,
+                                    C::Label_findTo,
+                                    C::Edit_findLast,
+                                    C::Switch_findAllLines,
+                                    C::Label_findAllLines};
     resize(1024, 768);
     for (int i = 0; i < controlCount; ++i) {
         const C c = static_cast<C>(i);
@@ -220,6 +236,9 @@ TEST_F(LayoutTest, LargerWindowMovesEachAreaByItsOwnRule) {
         {C::Circle31, {724, 86, 16, 16}},
         {C::Label_statDetails, {425, 6, 200, 20}},
         {C::Text_info, {724, 116, 210, 200}},
+        {C::Text_alarmHistory, {724, 116, 210, 200}},
+        {C::Button_alarmHistory, {724, 4, 210, 23}},
+        {C::Button_saveAlarms, {819, 336, 115, 28}},
         {C::Button_reset1, {724, 330, 85, 40}},
         // Schedule page
         {C::Label_SchedTarg4, {383, 276, 256, 20}},
@@ -231,12 +250,15 @@ TEST_F(LayoutTest, LargerWindowMovesEachAreaByItsOwnRule) {
         {C::Label_schedLoop, {122, 560, 150, 20}},
         {C::Button_clearSched, {662, 560, 80, 28}},
         {C::ProgressBar1, {42, 0, 940, 10}},
+        {C::Label_schedResult, {42, 594, 940, 30}},
+        {C::Label_schedInfo, {42, 594, 940, 20}},
         // Firmware page: u = 76, its fixed arrangement one margin (42) in
         {C::Label34, {42, 24, 300, 20}},
         {C::Label_FwFile, {106, 152, 600, 20}},
         {C::Button_bootMode, {42, 304, 50, 40}},
         {C::Button_ProgramFirmware, {42, 448, 50, 40}},
-        {C::Label_ResultFirmware, {114, 456, 300, 20}},
+        {C::Label_ResultFirmware, {114, 484, 300, 20}},
+        {C::Label_bootNote, {106, 304, 600, 40}},
         // Status line over the foot of the pages: x statusX, 22 above the bottom
         {C::Label_linkStatus, {425, 746, 557, 20}},
     };
@@ -301,6 +323,71 @@ TEST_F(LayoutTest, ShortButWideWindowKeepsTheRowsWhileTheFirmwarePageFollowsTheH
     // The firmware rows are tenths of the window height itself: u = 40.
     EXPECT_EQ(view.geometry(C::Button_bootMode).y, 160);
     EXPECT_EQ(view.geometry(C::Button_ProgramFirmware).y, 232);
+}
+
+// The client size a screen leaves: the design size where it fits with the
+// window's frame, what the screen leaves otherwise, never below the compact
+// size.
+TEST(ClientSize, TheDesignSizeOrWhatTheScreenLeavesInsideTheFrame) {
+    struct Case {
+        int width, height;
+        FrameMargins frame;
+        ClientSize expected;
+    };
+    const Case cases[] = {
+        {1920, 1080, {1, 30, 1, 1}, {800, 480}}, {800, 480, {0, 0, 0, 0}, {800, 480}},
+        {800, 480, {1, 30, 1, 1}, {798, 449}},   {800, 480, {4, 40, 4, 6}, {792, 434}},
+        {800, 600, {4, 40, 4, 6}, {792, 480}},   {640, 400, {0, 0, 0, 0}, {790, 430}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(clientSizeFor(c.width, c.height, c.frame), c.expected)
+            << c.width << " x " << c.height;
+}
+
+// On a small screen (792 x 436 left inside the frame) the pages keep the
+// grid of the design size, span the window, and their contents move up in
+// proportion, 376/420 of their vertical places; back at the design size
+// every control is where it was drawn.
+TEST_F(LayoutTest, CompactWindowScalesThePagesVerticallyAndTheDesignSizeRestoresThem) {
+    resize(792, 436);
+    const LayoutMetrics& m = layout.metrics();
+    EXPECT_EQ(m.margin, 33);
+    EXPECT_EQ(m.gridFieldY, (std::array<int, 5>{52, 122, 192, 262, 332}));
+    EXPECT_DOUBLE_EQ(m.verticalScale, 376.0 / 420.0);
+    const PlacedCase cases[] = {
+        {C::Panel_main, {0, 60, 792, 376}},
+        {C::Panel_schedule, {0, 60, 792, 376}},
+        // 22 above the foot of the window, not of the design page.
+        {C::Label_linkStatus, {332, 414, 435, 20}},
+        // 135 and 50 at 376/420: 120.9 and 44.8.
+        {C::Button_stop, {450, 121, 100, 45}},
+        // The box and its rows: 199.6, 154.0; inside it 120.0.
+        {C::Panel_status, {332, 200, 435, 154}},
+        {C::Label4, {54, 120, 150, 20}},
+        {C::Edit_kiCurrLoop, {299, 307, 200, 28}},
+        // A 40 px button keeps its height.
+        {C::Button_reset1, {566, 295, 85, 40}},
+        // The run's reason keeps its two lines above the status line: the
+        // last row moves up to (376 - 22 - 30) / (376/420) - 34 = 327.
+        {C::Switch_schedLoop, {33, 293, 50, 28}},
+        {C::Label_schedResult, {33, 323, 734, 30}},
+        // The firmware page's tenths of the design height, scaled: 192.
+        {C::Button_bootMode, {33, 172, 50, 40}},
+    };
+    for (const PlacedCase& c : cases)
+        EXPECT_EQ(view.geometry(c.control), c.expected)
+            << controlInfo(c.control).name << " at " << describe(view.geometry(c.control));
+    // Laying out again moves nothing.
+    const std::vector<Rect> compact = geometries();
+    layout.layoutWindow();
+    EXPECT_EQ(geometries(), compact);
+
+    resize(800, 480);
+    for (int i = 0; i < controlCount; ++i) {
+        const C c = static_cast<C>(i);
+        EXPECT_EQ(view.geometry(c), controlInfo(c).design)
+            << nameOf(i) << " at " << describe(view.geometry(c));
+    }
 }
 
 TEST_F(LayoutTest, LayingOutAgainMovesNothing) {

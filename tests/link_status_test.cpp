@@ -24,13 +24,26 @@ bool startsWith(const std::string& text, const std::string& start) {
     return text.rfind(start, 0) == 0;
 }
 
+// A moment of the test's clock as hours, minutes and seconds of its day.
+std::string clockText(int64_t unixMs) {
+    const int64_t s = unixMs / 1000 % 86400;
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(s / 3600),
+                  static_cast<int>(s / 60 % 60), static_cast<int>(s % 60));
+    return text;
+}
+
+constexpr int64_t at140327 = (14 * 3600 + 3 * 60 + 27) * 1000LL;
+constexpr int64_t at140500 = (14 * 3600 + 5 * 60) * 1000LL;
+
 TEST(LinkStatus, ConnectedLostAndBackAgainstAnUnpluggedAdapter) {
     testing::TempFolder dir;
     ASSERT_FALSE(dir.path().empty());
-    std::string clock = "14:03:27";
+    int64_t clock = at140327;
     FormSettings settings;
-    settings.timeOfDay = [&clock] { return clock; };
+    settings.timeOfDay = clockText;
     FormFixture f({}, nullptr, settings);
+    f.drive.wallClockMs = [&clock] { return clock; };
     sim::SimOptions options;
     options.linkPath = dir / "drive";
     options.baud = 19200;
@@ -77,7 +90,7 @@ TEST(LinkStatus, ConnectedLostAndBackAgainstAnUnpluggedAdapter) {
     {
         const testing::Deadline deadline(20s, "the ticks until the drive is lost");
         while (!f.form.poll().commLost) {
-            clock = "14:03:27";
+            clock = at140327;
             polling.Timer1Timer();
         }
     }
@@ -88,7 +101,7 @@ TEST(LinkStatus, ConnectedLostAndBackAgainstAnUnpluggedAdapter) {
     EXPECT_NE(lost.find(line), std::string::npos) << lost;
 
     // Later ticks keep the time of the loss.
-    clock = "14:05:00";
+    clock = at140500;
     {
         const testing::Deadline deadline(10s, "a reconnect tick while unplugged");
         polling.Timer1Timer();
@@ -114,6 +127,126 @@ TEST(LinkStatus, ConnectedLostAndBackAgainstAnUnpluggedAdapter) {
     // Back on the connection page the port is released: not connected.
     f.form.navigation().Button_backClick();
     EXPECT_EQ(f.view.text(C::Label_linkStatus), "Non connesso");
+}
+
+// The pages a connected drive is worked on, and a tick of whichever timer
+// polls there (none on the firmware page).
+const int kDrivePages[] = {page::main,    page::setup,    page::advancedSetup, page::extendedSetup,
+                           page::details, page::schedule, page::firmware};
+
+void goTo(FormFixture& f, int pageCode) {
+    Navigation& n = f.form.navigation();
+    // The parameter, details, schedule and firmware pages are reached from
+    // the main page.
+    if (n.currentPage() != page::main) n.Button_homeClick();
+    switch (pageCode) {
+        case page::setup: n.Button_setupClick(); break;
+        case page::advancedSetup: n.Button_advancedClick(); break;
+        case page::extendedSetup: n.Button_extendedClick(); break;
+        case page::details: n.Button_detailsClick(); break;
+        case page::schedule: n.Button_scheduleClick(); break;
+        case page::firmware: n.Button_FwClick(); break;
+        default: break;
+    }
+}
+
+void tick(FormFixture& f) {
+    if (f.view.timerEnabled(ui::TimerId::Timer1)) f.form.polling().Timer1Timer();
+    if (f.view.timerEnabled(ui::TimerId::Timer2)) f.form.polling().Timer2Timer();
+}
+
+// The status line says the link's one state on every page, whichever page's
+// transactions found it: answering with a healthy drive, lost since the
+// moment a transaction first failed once the adapter is pulled out (the
+// parameter pages' slower position reads included), answering again once it
+// is back; and a drive that answers again while a parameter page is shown is
+// answering there, not lost until the main page looks for it.
+TEST(LinkStatus, EveryPageSaysTheLinksStateHealthyUnpluggedAndRecovered) {
+    testing::TempFolder dir;
+    ASSERT_FALSE(dir.path().empty());
+    int64_t clock = at140327;
+    FormSettings settings;
+    settings.timeOfDay = clockText;
+    FormFixture f({}, nullptr, settings);
+    f.drive.wallClockMs = [&clock] { return clock; };
+    sim::SimOptions options;
+    options.linkPath = dir / "drive";
+    options.replugMs = 600000;  // back only when the test plugs it in
+    sim::SimulatedDrive& drive = f.startDrive(options);
+    f.form.FormCreate(1033);
+    {
+        const testing::Deadline deadline(20s, "connecting");
+        f.form.connectionSearch().Button_enterCOMClick();
+    }
+    ASSERT_EQ(f.form.navigation().currentPage(), page::main);
+    const std::string line = " · " + options.linkPath;
+    auto walk = [&](const std::string& expectedStart) {
+        for (int pageCode : kDrivePages) {
+            SCOPED_TRACE("page " + std::to_string(pageCode));
+            goTo(f, pageCode);
+            ASSERT_EQ(f.form.navigation().currentPage(), pageCode);
+            for (int t = 0; t < 3; ++t) tick(f);
+            const std::string status = f.view.text(C::Label_linkStatus);
+            EXPECT_TRUE(startsWith(status, expectedStart)) << status;
+            EXPECT_NE(status.find(line), std::string::npos) << status;
+        }
+    };
+    {
+        SCOPED_TRACE("a healthy drive");
+        const testing::Deadline deadline(60s, "the healthy walk");
+        walk("Drive answering · ");
+    }
+
+    // Pulled out while the main page polls.
+    goTo(f, page::main);
+    drive.unplugAfterReplies(1);
+    {
+        const testing::Deadline deadline(20s, "the ticks until the drive is lost");
+        while (!f.form.poll().commLost) tick(f);
+    }
+    ASSERT_TRUE(drive.unplugged());
+    clock = at140500;  // later pages keep the moment of the loss
+    {
+        SCOPED_TRACE("an unplugged drive");
+        const testing::Deadline deadline(120s, "the unplugged walk");
+        walk("Drive lost since 14:03:27 · ");
+    }
+
+    drive.replug();
+    goTo(f, page::main);
+    {
+        const testing::Deadline deadline(20s, "the ticks until the drive answers again");
+        while (f.form.poll().commLost) tick(f);
+    }
+    {
+        SCOPED_TRACE("a recovered drive");
+        const testing::Deadline deadline(60s, "the recovered walk");
+        walk("Drive answering · ");
+    }
+
+    // A drive silent for a while, answering again while a parameter page is
+    // shown: that page's own position reads show it answering.
+    goTo(f, page::main);
+    drive.setFaults(static_cast<uint16_t>(sim::Fault::Silent));
+    {
+        const testing::Deadline deadline(20s, "the ticks until the silent drive is lost");
+        while (!f.form.poll().commLost) tick(f);
+    }
+    goTo(f, page::setup);
+    EXPECT_TRUE(startsWith(f.view.text(C::Label_linkStatus), "Drive lost since "))
+        << f.view.text(C::Label_linkStatus);
+    drive.setFaults(0);
+    {
+        const testing::Deadline deadline(10s, "two position reads of the parameter page");
+        tick(f);
+        tick(f);
+    }
+    EXPECT_TRUE(startsWith(f.view.text(C::Label_linkStatus), "Drive answering · "))
+        << f.view.text(C::Label_linkStatus);
+
+    f.form.navigation().Button_homeClick();
+    f.form.navigation().Button_backClick();
+    EXPECT_EQ(f.view.text(C::Label_linkStatus), "Not connected");
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ TEST(Polling, FailedExtraReadsShowDashesAndAClosedPortDoesNothing) {
     closed.tick();
     ASSERT_TRUE(closed.f.form.poll().commLost);
     const int greyAfterLoss = greyPaints;
-    closed.f.link.closePort(serial::SerialLink::activePort);
+    ASSERT_EQ(closed.f.link.closePort(serial::SerialLink::activePort), 0);
     closed.f.view.setText(C::Edit_position, "77");
     for (int t = 0; t < 3; ++t) EXPECT_TRUE(closed.tickRequests().empty());
     EXPECT_EQ(greyPaints, greyAfterLoss);
@@ -193,10 +193,15 @@ TEST(Polling, TemperaturesByLayout) {
 TEST(Polling, ALostDriveGreysOnceThenOnlyReconnectsUntilItAnswers) {
     ModelFixture m;
     m.port.setInput(kLayout1.status, 0x0041);  // in position, running
+    m.port.setInput(kLayout1.speed, 120);
     m.connect();
-    m.tick();
+    // Five ticks: current, speed, current, speed, temperatures.
+    for (int i = 0; i < 5; ++i) m.tick();
     ASSERT_EQ(m.f.view.fill(C::Circle2), green);
     ASSERT_EQ(m.f.view.fill(C::Circle3), green);
+    constexpr C liveFields[] = {C::Edit_speed, C::Edit_current, C::Edit_TempMot, C::Edit_TempElt};
+    ASSERT_EQ(m.f.view.text(C::Edit_speed), "120");
+    for (C c : liveFields) ASSERT_NE(m.f.view.text(c), " - - - ") << ui::controlInfo(c).name;
 
     int greyPaints = 0;
     m.f.view.onFill = [&](C c, uint32_t colour) {
@@ -209,6 +214,8 @@ TEST(Polling, ALostDriveGreysOnceThenOnlyReconnectsUntilItAnswers) {
                 C::Circle31, C::Circle39, C::Circle42})
         EXPECT_EQ(m.f.view.fill(c), grey) << ui::controlInfo(c).name;
     EXPECT_FALSE(m.f.view.timerEnabled(TimerId::Timer3));
+    // No value the drive gave before shows as current.
+    for (C c : liveFields) EXPECT_EQ(m.f.view.text(c), " - - - ") << ui::controlInfo(c).name;
 
     // Reconnect ticks: the two identification probes and nothing else.
     const std::vector<Request> probes = {in1(kLayout1.idWord), in1(kLayout0.idWord)};
@@ -233,15 +240,17 @@ TEST(Polling, ALostDriveGreysOnceThenOnlyReconnectsUntilItAnswers) {
 
     m.port.silent = false;
     m.port.setInput(kLayout1.status, 0x0001);  // in position, standing
-    // The reconnect tick identifies, then reads the main page back: the
-    // target, who commands the axis, the values of the target window (pulses
-    // per revolution, preset, both delta spaces) and the alarm word, which
-    // repaints the indicators.
-    EXPECT_EQ(
-        m.tickRequests(),
-        (std::vector<Request>{in1(kLayout1.idWord), in1(kLayout1.swVersion), Request{3, kTarget, 2},
-                              Request{3, kSerialControl, 1}, Request{3, 0, 1}, Request{3, 18, 2},
-                              Request{3, 9, 2}, Request{3, 11, 2}, in1(kLayout1.alarm)}));
+    // The reconnect tick identifies (reading the identification word once
+    // more at the end: a reply to a request that failed before may still
+    // have come), then reads the main page back: the target, who commands
+    // the axis, the values of the target window (pulses per revolution,
+    // preset, both delta spaces) and the alarm word, which repaints the
+    // indicators.
+    EXPECT_EQ(m.tickRequests(),
+              (std::vector<Request>{
+                  in1(kLayout1.idWord), in1(kLayout1.swVersion), in1(kLayout1.idWord),
+                  Request{3, kTarget, 2}, Request{3, kSerialControl, 1}, Request{3, 0, 1},
+                  Request{3, 18, 2}, Request{3, 9, 2}, Request{3, 11, 2}, in1(kLayout1.alarm)}));
     EXPECT_FALSE(m.f.form.poll().commLost);
     EXPECT_EQ(m.f.view.timerInterval(TimerId::Timer1), 50);
     EXPECT_EQ(m.f.view.fill(C::Circle2), green);
@@ -396,10 +405,17 @@ TEST(StatusDisplay, IndicatorsMarksAndBannerThroughTheTicks) {
         m.tick();
         for (const auto& [indicator, colour] : c.fills)
             EXPECT_EQ(m.f.view.fill(indicator), colour) << ui::controlInfo(indicator).name;
-        for (const drive::InvalidParamMark& mark : drive::invalidParamMarks()) {
-            const bool shown = std::find(c.marksShown.begin(), c.marksShown.end(), mark.mark) !=
-                               c.marksShown.end();
-            EXPECT_EQ(m.f.view.visible(mark.mark), shown) << ui::controlInfo(mark.mark).name;
+        // Every parameter's red mark, listed here rather than taken from the
+        // painting's own table, so that a mark it forgets is seen.
+        for (const C mark :
+             {C::Circle_DmDistGiro, C::Circle_DmAccel, C::Circle_DmDecel, C::Circle_DmDeltaP,
+              C::Circle_DmDeltaN, C::Circle_DmVelJog, C::Circle_DmVelFeed,
+              C::Circle_DmTimeCorrSpunto, C::Circle_DmComplem, C::Circle_DmCorrMax,
+              C::Circle_DmCorrSpunto, C::Circle_DmRatio, C::Circle_DmJogVal, C::Circle_DmPresetVal,
+              C::Circle_DmKp, C::Circle_DmKi, C::Circle_DmTollTime, C::Circle_DmMaxFollErr}) {
+            const bool shown =
+                std::find(c.marksShown.begin(), c.marksShown.end(), mark) != c.marksShown.end();
+            EXPECT_EQ(m.f.view.visible(mark), shown) << ui::controlInfo(mark).name;
         }
         EXPECT_EQ(m.f.view.timerEnabled(TimerId::Timer3), c.blinking);
     }
@@ -467,11 +483,10 @@ TEST(MotionButtons, ControlWordWritesOfEachButton) {
          {emergency, reset},
          {0x0084, 0x0004, 0x0004, 0x008C, 0x0084}},
         {"bit 5 is kept", 0, 0x00A4, {stop}, {0x00A0, 0x00A4}},
-        {"layout 1: torque released and brake bit",
-         1,
-         0x0084,
-         {jogIncDown, jogIncUp},
-         {0x5085, 0x5084}},
+        // The option bits (12 torque, 14 brake, 4, 8, 13) go back as the
+        // drive holds them, none set or all of them.
+        {"layout 1, no option bit set", 1, 0x0084, {jogIncDown, jogIncUp}, {0x0085, 0x0084}},
+        {"layout 1, every option bit set", 1, 0x7194, {jogIncDown, jogIncUp}, {0x7195, 0x7194}},
         {"jog + pressed while jog - is held",
          0,
          0x0084,
@@ -839,7 +854,7 @@ TEST(CommandAuthority, ProgramChangesOfTheSwitchWriteNothing) {
         };
         m.connect();
         m.port.setHolding(kSerialControl, c.later);
-        m.f.form.commandAuthority().readSerialControl();
+        EXPECT_EQ(m.f.form.commandAuthority().readSerialControl(), 0);
         EXPECT_GT(echoes, 0);
         EXPECT_TRUE(m.port.writesTo(kSerialControl).empty());
         EXPECT_EQ(m.port.holding(kSerialControl), c.later);
@@ -882,17 +897,17 @@ TEST(MotionButtonsOnTheLine, ControlWordAfterEachButton) {
     struct Step {
         const char* what;
         std::function<void()> press;
-        uint16_t word;  // layout 1: bits 12 and 14 from the torque and brake flags
+        uint16_t word;  // the option bits (none) as the drive holds them
     };
     const Step steps[] = {
-        {"jog + down", [&] { b.Button_jogIncMouseDown(); }, 0x5085},
-        {"jog + up", [&] { b.Button_jogIncMouseUp(); }, 0x5084},
-        {"jog - down", [&] { b.Button_jogDecMouseDown(); }, 0x5086},
-        {"focus lost", [&] { f.form.FormDeactivate(); }, 0x5084},
-        {"stop", [&] { b.Button_stopMouseDown(); }, 0x5084},
-        {"emergency", [&] { b.Button_emergencyMouseDown(); }, 0x5004},
-        {"reset", [&] { b.Button_resetClick(); }, 0x5084},
-        {"preset", [&] { b.Button_PresetClick(); }, 0x5084},
+        {"jog + down", [&] { b.Button_jogIncMouseDown(); }, 0x0085},
+        {"jog + up", [&] { b.Button_jogIncMouseUp(); }, 0x0084},
+        {"jog - down", [&] { b.Button_jogDecMouseDown(); }, 0x0086},
+        {"focus lost", [&] { f.form.FormDeactivate(); }, 0x0084},
+        {"stop", [&] { b.Button_stopMouseDown(); }, 0x0084},
+        {"emergency", [&] { b.Button_emergencyMouseDown(); }, 0x0004},
+        {"reset", [&] { b.Button_resetClick(); }, 0x0084},
+        {"preset", [&] { b.Button_PresetClick(); }, 0x0084},
     };
     for (const Step& s : steps) {
         s.press();
@@ -1093,6 +1108,73 @@ TEST_F(MovingAxis, EmergencyUntilResetThenPreset) {
     ASSERT_TRUE(drive_->setHolding(presetRegister + 1, 1234));
     f.form.motionButtons().Button_PresetClick();
     EXPECT_TRUE(pollUntil([&] { return position() == 1234; }));
+}
+
+}  // namespace
+}  // namespace selvane::form
+
+namespace selvane::form {
+namespace {
+
+// An alarm reset that leaves alarms standing (their cause is still there)
+// names them; the one it cleared is not named, and a reset that clears
+// everything says nothing.
+TEST_F(MovingAxis, AnAlarmResetThatLeavesAlarmsStandingNamesThem) {
+    drive_->setStandingAlarms(0x0200);  // motor overtemperature, still hot
+    drive_->raiseAlarms(0x0008);        // following error
+    ASSERT_TRUE(pollUntil([&] { return f.view.fill(C::Circle4) == red; }));
+    f.form.motionButtons().Button_resetClick();
+    ASSERT_EQ(f.view.errors.size(), 1u);
+    EXPECT_NE(f.view.errors[0].find("still active: Motor Overtemp."), std::string::npos)
+        << f.view.errors[0];
+    EXPECT_EQ(f.view.errors[0].find("Following error"), std::string::npos) << f.view.errors[0];
+
+    drive_->setStandingAlarms(0);  // cooled down: the next reset clears it
+    f.form.motionButtons().Button_resetClick();
+    EXPECT_EQ(f.view.errors.size(), 1u);
+    EXPECT_TRUE(pollUntil([&] { return f.view.fill(C::Circle4) == white; }));
+}
+
+// PRESET's EXECUTE says in the information line that it was done, until the
+// next page change brings the model line back.
+TEST_F(MovingAxis, PresetSaysItWasDoneUntilThePageChanges) {
+    const std::string modelLine = f.view.text(C::Text_infoShort);
+    ASSERT_FALSE(modelLine.empty());
+    f.form.motionButtons().Button_PresetClick();
+    EXPECT_EQ(f.view.text(C::Text_infoShort), "Preset done");
+    EXPECT_EQ(f.view.fill(C::Text_infoShort), green);
+    f.form.navigation().Button_scheduleClick();
+    EXPECT_EQ(f.view.text(C::Text_infoShort), modelLine);
+}
+
+// BACK from the main page closes the port: the banner, the indicators, the
+// live values, the model line and the drive's information go with it.
+TEST(Disconnect, NothingOfTheLastDriveStaysOnThePages) {
+    sim::SimOptions options;
+    options.startAlarms = 0x0008;  // a following error standing
+    ModelFixture m(options);
+    m.connect();
+    for (int i = 0; i < 6; ++i) m.tick();
+    m.f.form.statusDisplay().Timer3Timer();
+    ASSERT_TRUE(m.f.view.visible(C::Label_mainAlarm));
+    ASSERT_EQ(m.f.view.fill(C::Circle4), red);
+    ASSERT_FALSE(m.f.view.text(C::Edit_position).empty());
+    ASSERT_FALSE(m.f.view.text(C::Text_infoShort).empty());
+
+    m.f.form.navigation().Button_backClick();
+    ASSERT_EQ(m.f.form.navigation().currentPage(), page::connection);
+    EXPECT_FALSE(m.f.view.visible(C::Label_mainAlarm));
+    EXPECT_FALSE(m.f.view.timerEnabled(TimerId::Timer3));
+    for (C indicator : drive::statusIndicators())
+        EXPECT_EQ(m.f.view.fill(indicator), white) << ui::controlInfo(indicator).name;
+    for (C field : {C::Edit_position, C::Edit_target, C::Edit_speed, C::Edit_current,
+                    C::Edit_TempMot, C::Edit_TempElt, C::Text_infoShort, C::Text_info})
+        EXPECT_EQ(m.f.view.text(field), "") << ui::controlInfo(field).name;
+    EXPECT_EQ(m.f.form.identity().modelIndex, -1);
+
+    // The next connection shows its own drive again.
+    m.connect();
+    EXPECT_FALSE(m.f.view.text(C::Text_infoShort).empty());
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ protected:
     void SetUp() override { startDrive({}); }  // layout 1, node 1, 9600 even
     // A drive with these options, and the port opened at its speed.
     void startDrive(const sim::SimOptions& o) {
-        link.closePort(port);
+        (void)link.closePort(port);  // the record may not be open yet
         drive = std::make_unique<sim::SimulatedDrive>(o);
         std::string error;
         ASSERT_TRUE(drive->start(&error)) << error;
@@ -166,7 +166,7 @@ TEST_F(TransactionTest, PortAtAnyCurrentSpeedOpensAndTalksAt9600) {
     // and one set by its rate that has no name.
     for (const uint32_t rate : {0u, 300u, 1000000u, 250000u}) {
         SCOPED_TRACE(rate);
-        link.closePort(port);
+        ASSERT_EQ(link.closePort(port), 0);
         const int other = ::open(drive->slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
         ASSERT_GE(other, 0);
         ASSERT_TRUE(testing::setAnySpeed(other, rate));

@@ -90,7 +90,22 @@ TEST(ResultText, EveryAmountIsToldInWords) {
          {},
          "another reply followed the one received, which may have been a late answer to an "
          "earlier request"},
-        {-2, {}, "not a transaction result (-2)"},
+        // The drive layer's own codes, by name.
+        {-2,
+         {},
+         "the link is taken by an operation of this program or the program is closing; "
+         "nothing sent"},
+        {-3, {}, "the drive's gear ratio is not one its model has"},
+        {-7, {}, "not a known result (0xFFFFFFF9)"},
+        // A port operation's own error bits (never with the transaction's
+        // end amount 0x8000).
+        {2, {}, "the port could not be opened"},
+        {0x100 | 0x1000, {}, "setting the baud rate failed; setting the parity failed"},
+        {0x1000000, {}, "writing to the port failed (not every byte left the port)"},
+        {0x1000000 + 1, {}, "writing to the port failed (not every byte left the port)"},
+        {100, {}, "reading the boot loader's answer failed (the line hung up or the port failed)"},
+        {0x200, {}, "the boot loader did not answer in time"},
+        {0x300, {}, "the boot loader answered with another character than the acknowledgement"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.result);

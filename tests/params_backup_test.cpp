@@ -148,7 +148,7 @@ TEST(BackupFile, RefusedWithTheLineAndWhatWasExpected) {
         {sampleWith("brake-variant no", "brake-variant 0"),
          "line 6: brake-variant '0': expected yes or no"},
         {sampleWith("gear-ratio 47", "gear-ratio 0"),
-         "line 7: gear-ratio '0': expected a gear ratio 1..65535"},
+         "line 7: gear-ratio '0': expected a gear ratio 1..65535 or unknown"},
         {sampleWith("software-version 1.5", "software-version 1.256"),
          "line 8: software-version '1.256': expected a version such as 1.5"},
         {sampleWith("software-version 1.5", "software-version v1"),
@@ -244,13 +244,17 @@ TEST(BackupFile, EditedToGarbageIsRefusedOrStillValid) {
 
 // --- Loading into a connected drive ----------------------------------------
 
+// A drive that holds none of the backup's values (present: nothing read)
+// unless a case says so.
 struct Connected {
     BackupIdentity identity{0, 0, "MOD-A", false, 47, "1.5"};
+    Backup present;
     ParameterCache cache;
-    EntryContext drive{0, 1, 1};  // model 0, gear index 1 (ratio 47), one register
+    EntryContext drive{0, 1, 1, 0};  // model 0, gear index 1 (ratio 47), one register
     Connected() { cache.pulsePerRev = 1024; }
     RestorePlan plan(const Backup& b, bool force = false) {
-        return planRestore(b, identity, cache, drive, force);
+        present.identity = identity;
+        return planRestore(b, present, cache, drive, force);
     }
 };
 
@@ -368,13 +372,13 @@ TEST(RestorePlan, OtherReasonsToRefuse) {
         // A model-4 drive of layout 1: no current-loop registers, no OUT 1.
         Connected c;
         c.identity = {1, 4, "MOD-G", false, 1, "2.0"};
-        c.drive = {4, 0, 2};
+        c.drive = {4, 0, 2, 1};
         Backup b;
         b.identity = c.identity;
         b.values[static_cast<std::size_t>(Param::kpCurrLoop)] = 100;
         b.values[static_cast<std::size_t>(Param::maxFollErr)] = 1000000;
         b.selectors[static_cast<std::size_t>(Selector::out1)] = 1;
-        const RestorePlan plan = c.plan(b);
+        const RestorePlan plan = c.plan(b, true);
         EXPECT_THAT(plan.problems,
                     testing::ElementsAre("kp-current: the drive has no such register",
                                          "out1 does not exist on the drive"));
@@ -383,16 +387,97 @@ TEST(RestorePlan, OtherReasonsToRefuse) {
         // A drive whose gear index lies outside the table has no speed rule.
         Connected c;
         c.identity = {1, 1, "MOD-B", false, 48, "1.0"};
-        c.drive = {1, -1, 2};
+        c.drive = {1, -1, 2, 1};
         Backup b;
         b.identity = c.identity;
         b.values[static_cast<std::size_t>(Param::jogSpeed)] = 100;
         b.values[static_cast<std::size_t>(Param::posWin)] = 10;
-        const RestorePlan plan = c.plan(b);
-        EXPECT_THAT(
-            plan.problems,
-            testing::ElementsAre("jog-speed 100: gear index -1 is outside the gear table (0..3)"));
+        const RestorePlan plan = c.plan(b, true);
+        EXPECT_THAT(plan.problems,
+                    testing::ElementsAre("jog-speed 100: the gear ratio is unknown"));
     }
+}
+
+// Only what differs from the drive is written; a value the drive holds
+// already is neither written nor tested (the drive's own setup loads back
+// even where it lies outside the entry rules).
+TEST(RestorePlan, OnlyTheDifferencesAreWritten) {
+    Connected c;
+    Backup b = sampleBackup();
+    b.values[static_cast<std::size_t>(Param::jogSpeed)] = 5000;  // beyond 1066
+    c.present = b;
+    const RestorePlan same = c.plan(b);
+    EXPECT_FALSE(same.refused) << testing::PrintToString(same.problems);
+    EXPECT_TRUE(same.parameterWrites.empty());
+    EXPECT_TRUE(same.selectorWrites.empty());
+
+    c.present.values[static_cast<std::size_t>(Param::kpPosLoop)] = 400;
+    c.present.values[static_cast<std::size_t>(Param::deceleration)] = 1000;
+    c.present.selectors[static_cast<std::size_t>(Selector::countDir)] = 0;
+    const RestorePlan three = c.plan(b);
+    ASSERT_FALSE(three.refused);
+    std::vector<std::string> writes;
+    for (const PlannedWrite& w : three.parameterWrites)
+        writes.push_back(std::string(parameterInfo(w.param).cliName) + " " +
+                         std::to_string(w.value));
+    EXPECT_THAT(writes, testing::ElementsAre("deceleration 900", "kp-position 500"));
+    EXPECT_EQ(three.selectorWrites,
+              (std::vector<std::pair<Selector, int>>{{Selector::countDir, 1}}));
+    // A value that differs is tested: the changed jog speed is refused.
+    c.present.values[static_cast<std::size_t>(Param::jogSpeed)] = 800;
+    EXPECT_THAT(c.plan(b).problems, testing::ElementsAre("jog-speed 5000 is outside 1..1066"));
+}
+
+// A line deleted by hand: refused naming what is missing; forced, what is
+// there is loaded and what was not is listed.
+TEST(RestorePlan, AMissingLineIsRefusedUnlessForced) {
+    Connected c;
+    Backup b = sampleBackup();
+    b.values[static_cast<std::size_t>(Param::posWin)].reset();
+    b.selectors[static_cast<std::size_t>(Selector::watchdog)].reset();
+    const RestorePlan plan = c.plan(b);
+    EXPECT_TRUE(plan.refused);
+    EXPECT_THAT(plan.problems, testing::ElementsAre("the backup lacks position-window, watchdog "
+                                                    "(force loads what is there)"));
+    const RestorePlan forced = c.plan(b, true);
+    EXPECT_FALSE(forced.refused);
+    EXPECT_EQ(forced.parameterWrites.size(), 18u);
+    EXPECT_THAT(forced.notes, testing::ElementsAre("not in the backup, left as the drive holds "
+                                                   "them: position-window, watchdog"));
+}
+
+// What a load would refuse, named when the backup is saved: tested with the
+// backup's own pulses per revolution and preset.
+TEST(RestorePlan, ValuesOutsideTheRulesOfTheBackupsOwnDrive) {
+    Backup b = sampleBackup();
+    const EntryContext drive{0, 1, 1, 0};
+    EXPECT_TRUE(valuesOutsideRules(b, drive).empty());
+    b.values[static_cast<std::size_t>(Param::pulsePerRev)] = 4096;
+    b.values[static_cast<std::size_t>(Param::acceleration)] = 50;
+    EXPECT_THAT(valuesOutsideRules(b, drive),
+                testing::ElementsAre("pulses-per-rev 4096 is outside 1..1024",
+                                     "acceleration 50 is outside 100..10000"));
+}
+
+TEST(BackupFile, AByteOrderMarkIsSkipped) {
+    const BackupRead r = readBackup("\xEF\xBB\xBF" + std::string(kSampleText));
+    ASSERT_TRUE(r.backup) << r.error;
+    EXPECT_EQ(*r.backup, sampleBackup());
+    // Only at the start: elsewhere it is garbage.
+    std::string inside = kSampleText;
+    inside.insert(inside.find("preset"), "\xEF\xBB\xBF");
+    EXPECT_FALSE(readBackup(inside).backup);
+}
+
+// A drive whose gear ratio is unknown saves "unknown", which reads back.
+TEST(BackupFile, AnUnknownGearRatio) {
+    Backup b = sampleBackup();
+    b.identity.gearRatio = -1;
+    const std::string text = writeBackup(b);
+    EXPECT_THAT(text, HasSubstr("gear-ratio unknown\n"));
+    const BackupRead r = readBackup(text);
+    ASSERT_TRUE(r.backup) << r.error;
+    EXPECT_EQ(*r.backup, b);
 }
 
 }  // namespace

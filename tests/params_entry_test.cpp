@@ -4,12 +4,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "params/drive_options.h"
+#include "params/drive_setup.h"
 #include "params/entry.h"
+#include "params/verdict.h"
+#include "serial/posix_port_driver.h"
 
 namespace selvane::params {
 namespace {
@@ -29,7 +34,7 @@ class RecordingIo : public ParameterIo {
 public:
     explicit RecordingIo(int32_t profile) { map.fill(profile); }
 
-    int32_t readRegister(Reg r, int32_t& value) override {
+    Result readRegister(Reg r, int32_t& value) override {
         if (!portOpen) return portClosed;
         if (map[r].absent()) return kRegisterNotAvailable;
         log.push_back(std::string("read ") + drive::registerDefinition(r).name);
@@ -37,7 +42,7 @@ public:
         value = registers[r];
         return 0;
     }
-    int32_t writeRegister(Reg r, int32_t value) override {
+    Result writeRegister(Reg r, int32_t value) override {
         if (!portOpen) return portClosed;
         if (map[r].absent()) return kRegisterNotAvailable;
         log.push_back(std::string("write ") + drive::registerDefinition(r).name + " " +
@@ -47,7 +52,19 @@ public:
         registers[r] = map[r].count == 2 ? value : static_cast<int32_t>(value & 0xFFFF);
         return 0;
     }
-    void storeParameters() override { log.push_back("store"); }
+    // A commit gives the judgement set for it (that of a sound setup unless
+    // a case says otherwise), or fails.
+    Result storeParameters() override {
+        log.push_back("store");
+        judgement = storeResult == 0 ? judgementAfterStore : std::nullopt;
+        return storeResult;
+    }
+    std::optional<drive::SetupJudgement> setupJudgement() override { return judgement; }
+    Result readSetupJudgement() override {
+        log.push_back("alarm");
+        judgement = judgementAfterRead;
+        return judgement ? 0 : kSilentDrive;
+    }
 
     std::string text(Control c) override {
         auto it = texts.find(c);
@@ -61,6 +78,10 @@ public:
 
     drive::RegisterMap map;
     std::map<Reg, int32_t> registers;
+    std::optional<drive::SetupJudgement> judgement = drive::SetupJudgement{};
+    std::optional<drive::SetupJudgement> judgementAfterStore = drive::SetupJudgement{};
+    std::optional<drive::SetupJudgement> judgementAfterRead = drive::SetupJudgement{};
+    int32_t storeResult = 0;
     std::set<Reg> silent;   // neither reads nor writes are answered
     std::set<Reg> refuses;  // writes are refused, reads answered
     bool portOpen = true;
@@ -94,6 +115,7 @@ struct Bench {
     void type(Param p, const std::string& t) { io.texts[parameterInfo(p).field] = t; }
     std::string field(Param p) { return io.text(parameterInfo(p).field); }
     EntryOutcome enter(Param p) { return enterParameter(p, io, cache, drive); }
+    EntryOutcome leave(Param p) { return enterParameter(p, io, cache, drive, Confirmation::leave); }
 
     RecordingIo io;
     ParameterCache cache;
@@ -290,8 +312,11 @@ TEST(EnterParameter, PresetRereadsBothDeltaSpacesAndTheTarget) {
     EXPECT_EQ(b.enter(Param::preset).status, EntryStatus::written);
 }
 
-// Pulses per revolution out of range: not written, yet the five dependents
-// are confirmed on their own texts with the old P, committed and read back.
+// Pulses per revolution out of range: not written, yet the dependents are
+// confirmed on their own texts with the old P where the drive did not give
+// them (here the form's texts), committed and read back; the delta spaces
+// the preset's read-back has just filled are the drive's and stay unwritten;
+// no second commit.
 TEST(EnterParameter, PulsesPerRevolutionChainRunsAlsoWhenRefused) {
     for (const char* typed : {"0", "1025"}) {
         Bench b;
@@ -299,26 +324,11 @@ TEST(EnterParameter, PulsesPerRevolutionChainRunsAlsoWhenRefused) {
         const EntryOutcome out = b.enter(Param::pulsePerRev);
         EXPECT_EQ(out.status, EntryStatus::outOfRange);
         EXPECT_FALSE(out.chainStopped);
-        EXPECT_THAT(b.io.log, ElementsAreArray<std::string>({"write jogSpeed 1066",
-                                                             "store",
-                                                             "read jogSpeed",
-                                                             "write workSpeed 1066",
-                                                             "store",
-                                                             "read workSpeed",
-                                                             "write preset 0",
-                                                             "store",
-                                                             "read preset",
-                                                             "read deltaSpacePos",
-                                                             "read deltaSpaceNeg",
-                                                             "read target",
-                                                             "write deltaSpacePos 523263",
-                                                             "store",
-                                                             "read deltaSpacePos",
-                                                             "write deltaSpaceNeg 523263",
-                                                             "store",
-                                                             "read deltaSpaceNeg",
-                                                             "store",
-                                                             "read pulsePerRev"}))
+        EXPECT_THAT(b.io.log, ElementsAreArray<std::string>(
+                                  {"write jogSpeed 1066", "store", "read jogSpeed",
+                                   "write workSpeed 1066", "store", "read workSpeed",
+                                   "write preset 0", "store", "read preset", "read deltaSpacePos",
+                                   "read deltaSpaceNeg", "read target", "read pulsePerRev"}))
             << typed;
         EXPECT_EQ(b.field(Param::pulsePerRev), "1024") << typed;
     }
@@ -465,9 +475,9 @@ TEST(ReadParameter, WhatEachReadShows) {
     // judges the old cached target.
     b.io.silent = {Reg::jogStepLenght, Reg::target};
     b.cache.target = 523264;
-    readParameter(Param::jogStepLenght, b.io, b.cache, 0);
+    EXPECT_NE(readParameter(Param::jogStepLenght, b.io, b.cache, 0), 0);
     EXPECT_EQ(b.io.texts.at(Control::Label_vediIncremento), "increm. 100");
-    readParameter(Param::target, b.io, b.cache, 0);
+    EXPECT_NE(readParameter(Param::target, b.io, b.cache, 0), 0);
     EXPECT_EQ(b.field(Param::target), " - - - ");
     EXPECT_TRUE(b.io.visible.at(Control::Circle38));
 
@@ -476,6 +486,188 @@ TEST(ReadParameter, WhatEachReadShows) {
     b.io.visible.clear();
     EXPECT_EQ(readParameter(Param::target, b.io, b.cache, 0), portClosed);
     EXPECT_EQ(b.io.visible.count(Control::Circle38), 0u);
+}
+
+// The drive's verdict on a written value, case by case. Own mark 0x2000: the
+// position window time's in layout 1; 0: a value without a mark.
+TEST(Verdict, FromTheJudgementBeforeAndAfter) {
+    using J = drive::SetupJudgement;
+    const J sound{false, 0};
+    const J flagged{true, 0x2000};
+    const J otherFlag{true, 0x80};
+    const J bitAlone{true, 0};
+    struct Case {
+        const char* what;
+        std::optional<J> before;
+        int32_t commit;
+        std::optional<J> after;
+        uint32_t own;
+        Verdict verdict;
+    };
+    const Case cases[] = {
+        {"sound after", sound, 0, sound, 0x2000, Verdict::taken},
+        {"sound after, unknown before", std::nullopt, 0, sound, 0, Verdict::taken},
+        {"own mark set", sound, 0, flagged, 0x2000, Verdict::refusedMarked},
+        {"own mark set, stood before too", flagged, 0, flagged, 0x2000, Verdict::refusedMarked},
+        {"no mark, bit 0 new", sound, 0, bitAlone, 0, Verdict::refusedNewInvalid},
+        {"no mark, another mark new", sound, 0, otherFlag, 0, Verdict::refusedNewInvalid},
+        {"clear own mark, another new", sound, 0, otherFlag, 0x2000, Verdict::refusedNewInvalid},
+        {"no mark, the same as before", otherFlag, 0, otherFlag, 0, Verdict::takenAlreadyInvalid},
+        {"no mark, a mark appeared", bitAlone, 0, otherFlag, 0, Verdict::refusedNewInvalid},
+        {"no mark, a mark cleared", otherFlag, 0, bitAlone, 0, Verdict::takenAlreadyInvalid},
+        {"clear own mark, another cleared", J{true, 0x2080}, 0, flagged, 0x80,
+         Verdict::takenAlreadyInvalid},
+        {"no mark, before unknown", std::nullopt, 0, bitAlone, 0, Verdict::notConfirmedInvalid},
+        {"commit failed", sound, kSilentDrive, sound, 0, Verdict::notConfirmed},
+        {"alarm or mask read failed", sound, 0, std::nullopt, 0x2000, Verdict::notConfirmed},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(judgeWrite(c.before, c.commit, c.after, c.own), c.verdict) << c.what;
+}
+
+// The mark of each value in the invalid-parameter mask, from the drive's
+// table of marks (layout 1, layout 0); 0 where the value has none.
+TEST(Verdict, MarkOfEachValueInBothLayouts) {
+    struct Case {
+        Param p;
+        uint32_t profile1, profile0;
+    };
+    const Case cases[] = {
+        {Param::pulsePerRev, 0x2, 0x2},
+        {Param::acceleration, 0x4, 0x80},
+        {Param::deceleration, 0x8, 0x100},
+        {Param::deltaSpacePos, 0x10, 0x200},
+        {Param::limitPos, 0x10, 0x200},
+        {Param::deltaSpaceNeg, 0x20, 0x400},
+        {Param::limitNeg, 0x20, 0x400},
+        {Param::jogSpeed, 0x40, 0x800},
+        {Param::workSpeed, 0x80, 0x1000},
+        {Param::startTorqTime, 0, 0x2000},
+        {Param::maxCurr, 0, 0x20000},
+        {Param::startTorq, 0, 0x40000},
+        {Param::jogStepLenght, 0x400, 0x100000},
+        {Param::preset, 0x200, 0x4000000},
+        {Param::kpPosLoop, 0x800, 0},
+        {Param::kiPosLoop, 0x1000, 0},
+        {Param::posWinTime, 0x2000, 0},
+        {Param::maxFollErr, 0x4000, 0},
+        {Param::posWin, 0, 0},
+        {Param::kpCurrLoop, 0, 0},
+        {Param::kiCurrLoop, 0, 0},
+        {Param::target, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(markMaskOf(c.p, 1), c.profile1) << parameterInfo(c.p).cliName;
+        EXPECT_EQ(markMaskOf(c.p, 0), c.profile0) << parameterInfo(c.p).cliName;
+    }
+    EXPECT_EQ(markMaskOf(Selector::countDir, 1), 0x100u);
+    EXPECT_EQ(markMaskOf(Selector::countDir, 0), 0x4000u);
+    EXPECT_EQ(markMaskOf(Selector::watchdog, 1), 0u);
+}
+
+// An entry is judged with what the drive said before the write (read first
+// when unknown) and after its commit.
+TEST(EnterParameter, TheVerdictFollowsTheDrivesJudgement) {
+    {
+        // The position window has no mark: bit 0 after the commit, new.
+        Bench b(1, {1, 2, 2, 1});
+        b.io.judgementAfterStore = drive::SetupJudgement{true, 0};
+        b.type(Param::posWin, "3000");
+        const EntryOutcome out = b.enter(Param::posWin);
+        EXPECT_EQ(out.status, EntryStatus::written);
+        EXPECT_EQ(out.verdict, Verdict::refusedNewInvalid);
+    }
+    {
+        // The drive was already reporting the same: taken, with a note.
+        Bench b(1, {1, 2, 2, 1});
+        b.io.judgement = b.io.judgementAfterStore = drive::SetupJudgement{true, 0x80};
+        b.type(Param::posWin, "5");
+        EXPECT_EQ(b.enter(Param::posWin).verdict, Verdict::takenAlreadyInvalid);
+    }
+    {
+        // Before unknown: the alarm word is read before the write.
+        Bench b(1, {1, 2, 2, 1});
+        b.io.judgement = std::nullopt;
+        b.type(Param::jogStepLenght, "5");
+        const EntryOutcome out = b.enter(Param::jogStepLenght);
+        EXPECT_THAT(b.io.log,
+                    ElementsAre("alarm", "write jogStepLenght 5", "store", "read jogStepLenght"));
+        EXPECT_EQ(out.verdict, Verdict::taken);
+    }
+    {
+        // A commit that failed is never taken.
+        Bench b(1, {1, 2, 2, 1});
+        b.io.storeResult = kSilentDrive;
+        b.type(Param::jogStepLenght, "5");
+        EXPECT_EQ(b.enter(Param::jogStepLenght).verdict, Verdict::notConfirmed);
+    }
+}
+
+// Leaving a field the read-back filled and the user did not change sends
+// nothing; Enter confirms it all the same; a changed field is confirmed.
+TEST(EnterParameter, LeavingAnUnchangedFieldSendsNothing) {
+    Bench b;
+    for (Param p : {Param::jogSpeed, Param::limitPos, Param::acceleration})
+        ASSERT_EQ(readParameter(p, b.io, b.cache, 0), 0);
+    b.io.log.clear();
+    for (Param p : {Param::jogSpeed, Param::limitPos, Param::acceleration})
+        EXPECT_EQ(b.leave(p).status, EntryStatus::unchanged) << parameterInfo(p).cliName;
+    EXPECT_TRUE(b.io.log.empty());
+    EXPECT_EQ(b.enter(Param::jogSpeed).status, EntryStatus::written);
+    EXPECT_THAT(b.io.log, ElementsAre("write jogSpeed 1066", "store", "read jogSpeed"));
+    b.io.log.clear();
+    b.type(Param::jogSpeed, "1000");
+    EXPECT_EQ(b.leave(Param::jogSpeed).status, EntryStatus::written);
+    EXPECT_THAT(b.io.log, ElementsAre("write jogSpeed 1000", "store", "read jogSpeed"));
+    // The field now shows what the drive gave back: leaving it again is nothing.
+    b.io.log.clear();
+    EXPECT_EQ(b.leave(Param::jogSpeed).status, EntryStatus::unchanged);
+    // A field whose read failed is not the drive's value.
+    b.io.silent.insert(Reg::workSpeed);
+    (void)readParameter(Param::workSpeed, b.io, b.cache, 0);
+    b.io.silent.clear();
+    b.io.log.clear();
+    EXPECT_EQ(b.leave(Param::workSpeed).status, EntryStatus::conversionError);
+}
+
+// A new pulses per revolution over dependents the user did not change: only
+// it is written and committed; the dependents the drive then marks invalid
+// are named (layout 1: work speed 0x80, jog speed 0x40).
+TEST(EnterParameter, PulsesPerRevolutionNamesTheDependentsTheDriveRefused) {
+    Bench b(1, {1, 2, 2, 1});
+    for (Param p : {Param::jogSpeed, Param::workSpeed, Param::preset, Param::deltaSpacePos,
+                    Param::deltaSpaceNeg})
+        ASSERT_EQ(readParameter(p, b.io, b.cache, 1), 0);
+    b.io.log.clear();
+    b.io.judgementAfterStore = drive::SetupJudgement{true, 0x80 | 0x40};
+    b.type(Param::pulsePerRev, "512");
+    const EntryOutcome out = b.enter(Param::pulsePerRev);
+    EXPECT_THAT(b.io.log, ElementsAre("write pulsePerRev 512", "store", "read pulsePerRev"));
+    EXPECT_EQ(out.verdict, Verdict::refusedNewInvalid);
+    EXPECT_THAT(out.dependentsRefused, ElementsAre(Param::jogSpeed, Param::workSpeed));
+    EXPECT_TRUE(out.dependentsWritten.empty());
+}
+
+// A setup read that fails says which value and what happened, in words.
+TEST(DriveSetupRead, FailuresSayWhatHappenedInWords) {
+    RecordingIo io(1);
+    io.silent = {Reg::jogSpeed};
+    serial::PosixPortDriver driver;
+    serial::SerialLink serialLink(driver);
+    drive::DriveLink link(serialLink);  // never opened: the option reads send nothing
+    drive::MotionCommands commands(link, [](uint32_t) {});
+    std::atomic<uint16_t> lastControlWord{0};
+    DriveOptions options(link, commands, lastControlWord);
+    drive::DeviceIdentity identity;
+    identity.deviceProfile = 1;
+    identity.modelIndex = 1;
+    const DriveSetupRead read = readDriveSetup(io, options, identity);
+    std::vector<std::string> texts;
+    for (const ValueFailure& f : read.failures) texts.push_back(describeFailure(f));
+    EXPECT_THAT(texts, testing::Contains("jog-speed: the read failed (no reply or a short "
+                                         "reply (fewer bytes than expected))"));
+    EXPECT_THAT(texts, testing::Contains("count-direction: the read failed (the port is not "
+                                         "open; nothing sent)"));
 }
 
 }  // namespace

@@ -205,7 +205,7 @@ TEST(EntryRules, NoRuleOutsideTheTables) {
         {Param::target, -1, 0, "no drive model is identified"},
         {Param::pulsePerRev, 5, 0, "model index 5 is outside the model table"},
         {Param::kpPosLoop, 15, 0, "model index 15 is outside the model table"},
-        {Param::jogSpeed, 1, -1, "gear index -1 is outside the gear table (0..3)"},
+        {Param::jogSpeed, 1, -1, "the gear ratio is unknown"},
         {Param::acceleration, 0, 4, "gear index 4 is outside the gear table (0..3)"},
         {Param::kiCurrLoop, 4, 0, "model 4 has no kiCurrDefault"},
     };

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "form_fixture.h"
 #include "model_port.h"
 #include "params/backup.h"
+#include "params/parameter_table.h"
 #include "sim/simulated_drive.h"
 #include "test_files.h"
 
@@ -236,6 +238,70 @@ TEST(ParameterPages, AValueTheDriveRejectsShowsItsMark) {
     EXPECT_EQ(m.f.view.text(C::Edit_kpPosLoop), "0");
 }
 
+// Tabbing through a page with nothing typed: every field left shows what
+// the page read from the drive, and nothing goes to the drive.
+TEST(ParameterPages, TabbingThroughEachPageWithNothingTypedWritesNothing) {
+    for (int profile : {1, 0}) {
+        sim::SimOptions options;
+        options.profile = profile;
+        PagesFixture m(options);
+        m.connect();
+        for (int pageCode : {page::setup, page::advancedSetup}) {
+            SCOPED_TRACE("layout " + std::to_string(profile) + ", page " +
+                         std::to_string(pageCode));
+            m.show(pageCode);
+            int left = 0;
+            for (const params::ParameterInfo& info : params::parameterTable()) {
+                if (info.page != pageCode || !params::paramInLayout(info.param, profile)) continue;
+                EXPECT_TRUE(m.fire(info.field, UiEvent::Exit)) << info.cliName;
+                ++left;
+            }
+            EXPECT_GE(left, 5);
+            const auto sent = m.port.sent();
+            EXPECT_TRUE(std::none_of(sent.begin(), sent.end(), [](const Request& r) {
+                return r.function == 6 || r.function == 16;
+            }));
+        }
+    }
+}
+
+// Values the drive refuses that have no mark of their own in its
+// invalid-parameter mask (the drive's limits: the position window up to the
+// max following error, 2000; the gains from 1; the position window time up
+// to 5000 ms; layout 1 has no current loop values): the line under the field says, in red, that the
+// drive did not take them.
+TEST(ParameterPages, ARefusedValueWithoutItsOwnMarkIsSaidNotTaken) {
+    struct Case {
+        int profile;
+        params::Param param;
+        const char* value;
+    };
+    using params::Param;
+    const Case cases[] = {
+        {1, Param::posWin, "3000"}, {0, Param::posWin, "3000"},  {0, Param::posWinTime, "8000"},
+        {0, Param::kpPosLoop, "0"}, {0, Param::maxFollErr, "0"}, {0, Param::kpCurrLoop, "0"},
+    };
+    for (const Case& c : cases) {
+        const params::ParameterInfo& info = params::parameterInfo(c.param);
+        SCOPED_TRACE(std::string("layout ") + std::to_string(c.profile) + " " + info.cliName + " " +
+                     c.value);
+        sim::SimOptions options;
+        options.profile = c.profile;
+        PagesFixture m(options);
+        m.connect();
+        m.show(info.page);
+        m.f.view.setText(info.field, c.value);
+        ASSERT_TRUE(m.fire(info.field, info.key == params::ConfirmKey::keyDown
+                                           ? UiEvent::EnterKeyDown
+                                           : UiEvent::EnterKeyUp));
+        const C line = info.page == page::setup ? C::Label_setupOutcome : C::Label_advSetupOutcome;
+        EXPECT_TRUE(m.f.view.visible(line));
+        EXPECT_EQ(m.f.view.text(line),
+                  "Not taken: the drive reports invalid parameters after this write");
+        EXPECT_EQ(m.f.view.fill(line), ui::colour::red);
+    }
+}
+
 TEST(ParameterPages, PresetChainReadsTheLimitsAndTheTarget) {
     PagesFixture m;
     m.connect();
@@ -249,30 +315,59 @@ TEST(ParameterPages, PresetChainReadsTheLimitsAndTheTarget) {
     EXPECT_EQ(m.f.view.text(C::Edit_preset), "100");
 }
 
+// A refused entry says in the information line what the drive accepts, with
+// the unit its field's caption names, in the window's language. The ranges:
+// the jog step 1..10000 pulses; a model-4 drive's speeds 1..3000 rpm.
+TEST(ParameterPages, ARefusedEntryShowsTheAcceptedRangeAndUnit) {
+    struct Case {
+        const char* what;
+        std::optional<uint16_t> idWord;  // model class 1: a model-4 drive
+        bool italian;
+        C field;
+        const char* typed;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"jog step, no unit", std::nullopt, false, C::Edit_jogStepLenght, "10001",
+         "10001 was refused: the accepted range is 1 to 10000."},
+        {"jog speed of a model-4 drive", 0x1032, false, C::Edit_jogSpeed, "99999999",
+         "99999999 was refused: the accepted range is 1 to 3000 rpm."},
+        {"work speed, in Italian", 0x1032, true, C::Edit_workSpeed, "0",
+         "0 è stato rifiutato: l'intervallo accettato va da 1 a 3000 giri/m."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::SimOptions options;
+        options.idWord = c.idWord;
+        PagesFixture m(options);
+        m.connect();
+        if (c.italian) m.f.form.languages().Image_flagITClick();
+        m.show(page::setup);
+        const std::string before = m.f.view.text(c.field);
+        m.f.view.setText(c.field, c.typed);
+        ASSERT_TRUE(m.fire(c.field, UiEvent::Exit));
+        EXPECT_EQ(m.f.view.text(C::Text_infoShort), c.said);
+        EXPECT_EQ(m.f.view.fill(C::Text_infoShort), ui::colour::red);
+        EXPECT_TRUE(m.f.view.visible(C::Text_infoShort));
+        // Nothing written: the field shows the drive's value again.
+        EXPECT_EQ(m.f.view.text(c.field), before);
+    }
+}
+
 TEST(ParameterPages, PulsesPerRevolutionChainStopsAtADependentThatIsNotANumber) {
     PagesFixture m;
     m.connect();
     m.show(page::setup);
-    const std::string jog = m.f.view.text(C::Edit_jogSpeed);
-    const std::string work = m.f.view.text(C::Edit_workSpeed);
     m.f.view.setText(C::Edit_preset, " - - - ");
     m.f.view.setText(C::Edit_pulsePerRev, "512");
     ASSERT_TRUE(m.fire(C::Edit_pulsePerRev, UiEvent::Exit));
-    // The new value, then jog speed and work speed confirmed on their own
-    // texts (each written, committed, read back); the preset stops the chain:
-    // no delta spaces, no second commit, no read-back of pulses per
+    // The new value, written and committed; jog speed and work speed show
+    // what the page read from the drive and are not written again; the
+    // preset stops the chain: no delta spaces, no read-back of pulses per
     // revolution. (The drive's alarm reads are left out: how many there are
     // depends on how the drive judges the setup.)
-    const std::vector<Request> expected = withoutInputReads(join({
-        {write1(kPulsePerRev, 512)},
-        commit(),
-        {write1(kJogSpeed, static_cast<uint16_t>(std::stoi(jog)))},
-        commit(),
-        {read1(kJogSpeed)},
-        {write1(kWorkSpeed, static_cast<uint16_t>(std::stoi(work)))},
-        commit(),
-        {read1(kWorkSpeed)},
-    }));
+    const std::vector<Request> expected =
+        withoutInputReads(join({{write1(kPulsePerRev, 512)}, commit()}));
     EXPECT_EQ(withoutInputReads(m.port.sent()), expected);
     ASSERT_EQ(m.f.view.errors.size(), 1U);
     EXPECT_EQ(m.f.view.errors[0], "' - - - ' is not a valid integer value (Preset value)");
@@ -289,7 +384,8 @@ TEST(ParameterPages, SelectorsWriteTheirBitAndReadItBack) {
     // Layout 1: torque released with bit 12 set; no OUT 2 / OUT 3 bits, and
     // OUT 2's setter enables the auto brake's opposite (bit 14).
     const std::vector<Case> cases = {
-        {C::ComboEdit_countDir, 1, {write1(kCountDir, 1), read1(kCountDir)}, 1},
+        // The counting direction is stored: committed, and judged.
+        {C::ComboEdit_countDir, 1, join({{write1(kCountDir, 1)}, commit(), {read1(kCountDir)}}), 1},
         {C::ComboEdit_incremental,
          1,
          {read1(kControlWord), write1(kControlWord, kWordAtStart | 0x0010)},
@@ -381,6 +477,13 @@ TEST(ParameterPages, DefaultAsksSavesABackupThenPulsesLoadAndStore) {
     ASSERT_TRUE(backup.backup) << backup.error;
     EXPECT_EQ(backup.backup->values[static_cast<std::size_t>(params::Param::jogStepLenght)], 321);
     EXPECT_EQ(backup.backup->selectors[static_cast<std::size_t>(params::Selector::watchdog)], 1);
+    // Afterwards the window says that the defaults were loaded and where
+    // the backup went.
+    ASSERT_EQ(m.f.view.informations.size(), 1U);
+    EXPECT_EQ(m.f.view.informations[0].rfind("The drive's default parameters were loaded", 0), 0U)
+        << m.f.view.informations[0];
+    EXPECT_NE(m.f.view.informations[0].find(files[0].string()), std::string::npos)
+        << m.f.view.informations[0];
     std::filesystem::remove_all(folder);
 }
 

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "drive/drive_link.h"
-#include "drive/result_text.h"
 #include "modbus/transaction.h"
 #include "pty_pair.h"
 #include "serial/posix_port_driver.h"
@@ -112,7 +111,8 @@ TEST(RegisterMap, AbsentRegisterSendsNothing) {
     q.functionCode = 3;
     q.startRegister = 255;
     q.count = 1;
-    modbus::modbusTransaction(link, 1, q, serial::SerialLink::activePort);
+    // Nobody answers on this line: only what was sent counts.
+    (void)modbus::modbusTransaction(link, 1, q, serial::SerialLink::activePort);
     held.release();
     EXPECT_EQ(pty.receive(8, 200).size(), 8u);
 }
@@ -229,10 +229,10 @@ TEST(RegisterAccess, EveryNamedRegisterAtItsAddressInBothLayouts) {
         serial::SerialLink link(driver);
         link.active().name = sim.portPath();
         ASSERT_EQ(link.openPort(serial::SerialLink::activePort), 0);
-        link.setBaudRate(9600, serial::SerialLink::activePort);
-        link.setByteSize(8, serial::SerialLink::activePort);
-        link.setStopBits(0, serial::SerialLink::activePort);
-        link.setParity(serial::Parity::Even, serial::SerialLink::activePort);
+        ASSERT_EQ(link.setBaudRate(9600, serial::SerialLink::activePort), 0);
+        ASSERT_EQ(link.setByteSize(8, serial::SerialLink::activePort), 0);
+        ASSERT_EQ(link.setStopBits(0, serial::SerialLink::activePort), 0);
+        ASSERT_EQ(link.setParity(serial::Parity::Even, serial::SerialLink::activePort), 0);
         DriveLink drive(link);
         drive.nodeId = 1;
         drive.map.fill(profile);
@@ -281,24 +281,6 @@ TEST(RegisterAccess, EveryNamedRegisterAtItsAddressInBothLayouts) {
             }
         }
     }
-}
-
-TEST(ResultText, DriveCodesByNameOthersAsTheTransactionSays) {
-    struct Case {
-        int32_t result;
-        const char* words;
-    };
-    const Case cases[] = {
-        {0, "ok"},
-        {portNotOpen, "the port is not open; nothing sent"},
-        {linkUnavailable,
-         "the link is taken by an operation of this program or the program is closing; nothing "
-         "sent"},
-        {gearRatioUnknown, "the drive's gear ratio is not one its model has"},
-        {1234, "register not available on this drive; nothing sent"},
-        {0x200C000, "no reply or a short reply (fewer bytes than expected)"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(describeDriveResult(c.result), c.words) << c.result;
 }
 
 }  // namespace

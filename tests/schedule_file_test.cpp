@@ -1,55 +1,27 @@
 // Schedule files: the bytes written, what the reader accepts and rejects, and
 // saving that never loses the previous file.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 
+#include "deadline.h"
 #include "schedule/file_format.h"
 #include "schedule/file_io.h"
+#include "test_files.h"
 
 namespace selvane::schedule {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of its own, removed at the end.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "schedule-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    fs::path operator/(const std::string& leaf) const { return path_ / leaf; }
-    std::vector<std::string> entries() const {
-        std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(path_)) out.push_back(e.path().filename());
-        return out;
-    }
-
-private:
-    fs::path path_;
-};
-
-std::string readBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeBytes(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-}
+using testing::FileSizeLimit;
+using testing::readBytes;
+using testing::TempFolder;
+using testing::writeBytes;
 
 const std::string example =
     "Loop: NO\nSchedule count: 2\nTarget1: 1000\nTimer1: 5\nTarget2: -2000\nTimer2: 0\nEND\n";
@@ -75,16 +47,6 @@ ScheduleEditor busyEditor() {
         e.setWaitText(s, std::to_string(s + 1));
     }
     return e;
-}
-
-void expectCleared(const ScheduleEditor& e) {
-    EXPECT_EQ(e.stepCount(), 1);
-    EXPECT_FALSE(e.loop());
-    for (int s = 0; s < maxSteps; ++s) {
-        EXPECT_EQ(e.targetText(s), "0") << "step " << s;
-        EXPECT_EQ(e.waitText(s), "0") << "step " << s;
-        EXPECT_FALSE(e.mark(s).visible) << "step " << s;
-    }
 }
 
 TEST(ScheduleFile, ExampleWrittenByteForByte) {
@@ -129,7 +91,7 @@ TEST(ScheduleFile, OnlyShownStepsAreWrittenAndRoundTrip) {
     EXPECT_EQ(formatSchedule(back), formatSchedule(e));
 }
 
-TEST(ScheduleFile, MalformedFilesLeaveThePageClearedAndSayWhere) {
+TEST(ScheduleFile, MalformedFilesLeaveTheScheduleAsItWasAndSayWhere) {
     struct Case {
         const char* what;
         std::string bytes;
@@ -145,7 +107,10 @@ TEST(ScheduleFile, MalformedFilesLeaveThePageClearedAndSayWhere) {
         {"too many step pairs",
          "Loop: NO\nSchedule count: 1\n" + step1 + "Target2: 6\nTimer2: 2\nEND\n", 5},
         {"missing END", "Loop: NO\nSchedule count: 1\n" + step1, 5},
-        {"END without its line feed", "Loop: NO\nSchedule count: 1\n" + step1 + "END", 5},
+        {"END cut short", "Loop: NO\nSchedule count: 1\n" + step1 + "EN", 5},
+        {"END in lower case", "Loop: NO\nSchedule count: 1\n" + step1 + "end\n", 5},
+        {"a blank before END", "Loop: NO\nSchedule count: 1\n" + step1 + " END\n", 5},
+        {"an empty line before END", "Loop: NO\nSchedule count: 1\n" + step1 + "\nEND\n", 5},
         {"value line without a line feed", "Loop: NO\nSchedule count: 1\nTarget1: 5", 3},
         {"value of 20 bytes",
          "Loop: NO\nSchedule count: 1\nTarget1: 12345678901234567890\nTimer1: 1\nEND\n", 3},
@@ -166,7 +131,12 @@ TEST(ScheduleFile, MalformedFilesLeaveThePageClearedAndSayWhere) {
         EXPECT_FALSE(out.ok);
         EXPECT_NE(out.message.find("line " + std::to_string(c.line) + ":"), std::string::npos)
             << out.message;
-        expectCleared(e);
+        // Only the file with CR LF line ends is said to have them.
+        EXPECT_EQ(out.message.find("saved with Windows line ends (CR LF)") != std::string::npos,
+                  c.bytes.find('\r') != std::string::npos)
+            << out.message;
+        // The three steps composed before are still there.
+        EXPECT_EQ(formatSchedule(e), formatSchedule(busyEditor()));
     }
 }
 
@@ -178,11 +148,19 @@ TEST(ScheduleFile, WhatTheReaderAccepts) {
         int32_t target1;
         int32_t timer1;
     };
+    // After the three bytes "END" nothing is read: no final LF, a CR LF,
+    // more lines or other bytes on END's own line are all accepted.
     const Case cases[] = {
         {"trailing empty line", "Loop: NO\nSchedule count: 1\nTarget1: 5\nTimer1: 1\nEND\n\n", 1, 5,
          1},
         {"trailing text", "Loop: NO\nSchedule count: 1\nTarget1: 5\nTimer1: 1\nEND\nnotes\x01", 1,
          5, 1},
+        {"END without its line feed", "Loop: NO\nSchedule count: 1\nTarget1: 5\nTimer1: 1\nEND", 1,
+         5, 1},
+        {"END then CR LF", "Loop: NO\nSchedule count: 1\nTarget1: 5\nTimer1: 1\nEND\r\n", 1, 5, 1},
+        {"END then other bytes on its line",
+         "Loop: NO\nSchedule count: 1\nTarget1: 5\nTimer1: 1\nEND of the press test\x01\xff", 1, 5,
+         1},
         {"digits then letters, letters only",
          "Loop: NO\nSchedule count: 1\nTarget1: 12abc\nTimer1: xyz\nEND\n", 1, 12, 0},
         {"blanks and signs",
@@ -278,10 +256,49 @@ TEST(ScheduleFile, CountsFiveAndSixShowEveryStepAndPlaceTheButtons) {
     }
 }
 
+// A path that is not a regular file is refused before anything is read, and
+// at once: a named pipe with no writer would hold an open for good.
+TEST(ScheduleFile, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
+    TempFolder dir;
+    const fs::path pipe = dir / "pipe.dat";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_directory(dir / "folder.dat");
+    const struct {
+        fs::path path;
+        const char* says;
+    } cases[] = {
+        {pipe, "is not a regular file but a named pipe"},
+        {dir / "folder.dat", "is not a regular file but a folder"},
+        {"/dev/null", "is not a regular file but a device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        ScheduleEditor e = busyEditor();
+        ScheduleReader reader;
+        FileOutcome out;
+        {
+            const testing::Deadline deadline(std::chrono::seconds(5), "loading " + c.path.string());
+            out = loadSchedule(c.path, e, reader);
+        }
+        EXPECT_FALSE(out.ok);
+        EXPECT_EQ(out.failure, FileOutcome::Failure::NotRegularFile);
+        EXPECT_NE(out.message.find(c.path.string() + " " + c.says), std::string::npos)
+            << out.message;
+        EXPECT_EQ(e.stepCount(), 3);
+        EXPECT_TRUE(e.loop());
+        EXPECT_EQ(e.targetText(0), "100");
+    }
+    // In Italian.
+    ScheduleEditor e;
+    ScheduleReader reader;
+    EXPECT_EQ(loadSchedule(pipe, e, reader).describe(i18n::Language::Italian),
+              pipe.string() + " non è un file normale ma una pipe con nome: non è stato letto.");
+}
+
 TEST(ScheduleFile, FileThatCannotBeReadChangesNothing) {
     TempFolder dir;
     fs::create_directory(dir / "folder.dat");
-    for (const fs::path& p : {dir / "missing.dat", dir / "folder.dat"}) {
+    for (const std::string& p : {dir / "missing.dat", dir / "folder.dat"}) {
         ScheduleEditor e = busyEditor();
         ScheduleReader reader;
         const FileOutcome out = loadSchedule(p, e, reader);
@@ -292,26 +309,6 @@ TEST(ScheduleFile, FileThatCannotBeReadChangesNothing) {
         EXPECT_EQ(e.targetText(0), "100");
     }
 }
-
-// Makes writes beyond `bytes` fail for this process, as a full disk would.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previousHandler_ = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved_;
-        limited.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        ::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit saved_{};
-    sighandler_t previousHandler_{};
-};
 
 TEST(ScheduleFile, FailedSaveKeepsThePreviousFileAndSaysSo) {
     const std::string old = "Loop: NO\nSchedule count: 1\nTarget1: 7\nTimer1: 7\nEND\n";
@@ -335,17 +332,17 @@ TEST(ScheduleFile, FailedSaveKeepsThePreviousFileAndSaysSo) {
         SCOPED_TRACE("the target is a folder");
         TempFolder dir;
         fs::create_directory(dir / "s.dat");
-        writeBytes(dir / "s.dat" / "inside", old);
+        writeBytes(dir / "s.dat/inside", old);
         const FileOutcome out = saveSchedule(dir / "s.dat", e);
         EXPECT_FALSE(out.ok);
         EXPECT_FALSE(out.message.empty());
-        EXPECT_EQ(readBytes(dir / "s.dat" / "inside"), old);
+        EXPECT_EQ(readBytes(dir / "s.dat/inside"), old);
         EXPECT_EQ(dir.entries(), std::vector<std::string>{"s.dat"});
     }
     {
         SCOPED_TRACE("the folder does not exist");
         TempFolder dir;
-        const FileOutcome out = saveSchedule(dir / "none" / "s.dat", e);
+        const FileOutcome out = saveSchedule(dir / "none/s.dat", e);
         EXPECT_FALSE(out.ok);
         EXPECT_FALSE(out.message.empty());
         EXPECT_TRUE(dir.entries().empty());

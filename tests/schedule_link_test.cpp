@@ -64,21 +64,32 @@ TEST_F(ScheduleLinkTest, ControlBitsChangeOneBitAndKeepTheWordRead) {
     }
 }
 
-TEST_F(ScheduleLinkTest, TargetReachedIsStatusBit8AndTheWordIsStored) {
+TEST_F(ScheduleLinkTest, TargetReachedIsStatusBit8AlarmBit5AndTheWordIsStored) {
     struct Case {
         uint16_t status;
         bool reached;
+        bool alarm;
     };
     const Case cases[] = {
-        {0x0100, true}, {0x0000, false}, {0xFEFF, false}, {0xFFFF, true}, {0x0180, true},
+        {0x0100, true, false}, {0x0000, false, false}, {0xFEFF, false, true},
+        {0xFFFF, true, true},  {0x0180, true, false},  {0x0020, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
         ASSERT_TRUE(sim->setInput(statusWordRegister, c.status));
-        EXPECT_EQ(ops.ReadTargetReached(), c.reached);
+        const StatusRead read = ops.ReadTargetReached();
+        EXPECT_EQ(read.result, 0);
+        EXPECT_EQ(read.word, c.status);
+        EXPECT_EQ(read.targetReached(), c.reached);
+        EXPECT_EQ(read.alarm(), c.alarm);
         ASSERT_FALSE(statusWords().empty());
         EXPECT_EQ(statusWords().back(), c.status);
     }
+    // The alarm word, input register 0.
+    ASSERT_TRUE(sim->setInput(0, 0x0240));
+    uint16_t alarms = 0;
+    EXPECT_EQ(ops.ReadAlarmWord(alarms), 0);
+    EXPECT_EQ(alarms, 0x0240);
 }
 
 TEST_F(ScheduleLinkTest, SilentDriveMeansNotArrivedAndNothingStored) {
@@ -87,8 +98,13 @@ TEST_F(ScheduleLinkTest, SilentDriveMeansNotArrivedAndNothingStored) {
     sim->setFaults(sim::faultBit(sim::Fault::Silent));
     lastControlWord = 0xBEEF;
 
-    EXPECT_FALSE(ops.ReadTargetReached());
+    const StatusRead read = ops.ReadTargetReached();
+    EXPECT_NE(read.result, 0);
+    EXPECT_FALSE(read.targetReached());
     EXPECT_TRUE(statusWords().empty());
+    uint16_t alarms = 0xBEEF;
+    EXPECT_NE(ops.ReadAlarmWord(alarms), 0);
+    EXPECT_EQ(alarms, 0xBEEF);
     EXPECT_NE(ops.SetStartBit(true), 0);
     EXPECT_NE(ops.SetStopBit(true), 0);
     EXPECT_EQ(lastControlWord.load(), 0xBEEF);
@@ -98,7 +114,7 @@ TEST_F(ScheduleLinkTest, SilentDriveMeansNotArrivedAndNothingStored) {
     sim->setFaults(0);
     EXPECT_EQ(sim->holding(controlWordRegister), 0x1234);
     EXPECT_EQ(sim->holding(targetLowRegister), 0);
-    EXPECT_TRUE(ops.ReadTargetReached());
+    EXPECT_TRUE(ops.ReadTargetReached().targetReached());
 }
 
 TEST_F(ScheduleLinkTest, ClosedPortOrUnknownLayoutSendsNothing) {
@@ -109,14 +125,16 @@ TEST_F(ScheduleLinkTest, ClosedPortOrUnknownLayoutSendsNothing) {
     drive.map = drive::RegisterMap{};  // no drive identified yet
     EXPECT_EQ(ops.WriteTarget(77), modbus::REGISTER_NOT_AVAILABLE);
     EXPECT_EQ(ops.SetStartBit(true), modbus::REGISTER_NOT_AVAILABLE);
-    EXPECT_FALSE(ops.ReadTargetReached());
+    EXPECT_EQ(ops.ReadTargetReached().result, modbus::REGISTER_NOT_AVAILABLE);
 
     drive.map.fill(1);
     ASSERT_EQ(link.closePort(serial::SerialLink::activePort), 0);
     EXPECT_EQ(ops.WriteTarget(77), -1);
     EXPECT_EQ(ops.SetStartBit(true), -1);
     EXPECT_EQ(ops.SetStopBit(true), -1);
-    EXPECT_FALSE(ops.ReadTargetReached());
+    EXPECT_EQ(ops.ReadTargetReached().result, -1);
+    uint16_t alarms = 0;
+    EXPECT_EQ(ops.ReadAlarmWord(alarms), -1);
 
     EXPECT_EQ(sim->requestsAnswered(), answered);
     EXPECT_EQ(sim->holding(0), pulsePerRev);

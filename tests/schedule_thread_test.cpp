@@ -30,12 +30,12 @@ class RecordingDrive final : public ScheduleDrive {
 public:
     explicit RecordingDrive(ScheduleDrive& real) : real_(real) {}
 
-    int32_t WriteTarget(int32_t t) override {
+    Result WriteTarget(int32_t t) override {
         noteThread();
         return real_.WriteTarget(t);
     }
-    int32_t SetStartBit(bool on) override { return real_.SetStartBit(on); }
-    int32_t SetStopBit(bool on) override {
+    Result SetStartBit(bool on) override { return real_.SetStartBit(on); }
+    Result SetStopBit(bool on) override {
         const int32_t r = real_.SetStopBit(on);
         std::lock_guard<std::mutex> lock(mutex_);
         if (on) {
@@ -47,7 +47,8 @@ public:
         }
         return r;
     }
-    bool ReadTargetReached() override { return real_.ReadTargetReached(); }
+    StatusRead ReadTargetReached() override { return real_.ReadTargetReached(); }
+    Result ReadAlarmWord(uint16_t& word) override { return real_.ReadAlarmWord(word); }
 
     std::vector<long> pulses() {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -16,6 +16,7 @@
 #include <functional>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "pty_pair.h"
 #include "serial/port_holders.h"
@@ -43,7 +44,10 @@ int openDescriptors() {
 // first becomes the unprivileged user nobody (the test must run as root).
 class Child {
 public:
-    Child(const char* name, bool asNobody, const std::function<std::string()>& work) {
+    // `finish` runs in the child once the parent lets go, before it exits: a
+    // child that holds a port closes it there as a program does on its way out.
+    Child(const char* name, bool asNobody, const std::function<std::string()>& work,
+          const std::function<void()>& finish = {}) {
         int toParent[2];
         int toChild[2];
         if (::pipe2(toParent, O_CLOEXEC) != 0 || ::pipe2(toChild, O_CLOEXEC) != 0) return;
@@ -60,6 +64,7 @@ public:
             (void)!::write(toParent[1], line.data(), line.size());
             char c;
             (void)!::read(toChild[0], &c, 1);  // until the parent lets go
+            if (finish) finish();
             ::_exit(0);
         }
         ::close(toParent[1]);
@@ -177,13 +182,21 @@ TEST_F(SerialPortTest, OpenFailuresSayWhyAndWhatToDo) {
     }
     // Another copy of this tool has it, exclusively: named too.
     {
-        const Child tool("other-copy", false, [&] {
-            static PosixPortDriver d;  // kept open while the child lives
-            static SerialLink l(d);
-            l.record(port).name = pty.slavePath();
-            const int32_t r = l.openPort(port);
-            return std::to_string(r) + (r == 0 ? std::string() : l.record(port).openFailure.text);
-        });
+        // Kept open while the child lives, closed as it ends: the exclusive
+        // flag stays on the terminal until its holder closes it (the test's own
+        // handle on the pseudo-terminal keeps it from being released with the
+        // last open), and only root may open a terminal that has it set.
+        PosixPortDriver d;  // used in the child only
+        SerialLink l(d);
+        const Child tool(
+            "other-copy", false,
+            [&] {
+                l.record(port).name = pty.slavePath();
+                const int32_t r = l.openPort(port);
+                return std::to_string(r) +
+                       (r == 0 ? std::string() : l.record(port).openFailure.text);
+            },
+            [&] { (void)l.closePort(port); });
         ASSERT_EQ(tool.report(), "0");
         EXPECT_EQ(link.openPort(port), err::openFailed);
         const OpenFailure& lock = link.record(port).openFailure;
@@ -198,18 +211,13 @@ TEST_F(SerialPortTest, OpenFailuresSayWhyAndWhatToDo) {
     EXPECT_EQ(link.record(port).openFailure.reason, OpenReason::None);
 }
 
-TEST_F(SerialPortTest, PermissionDeniedNamesTheGroupAndTheCommandToJoinIt) {
-    // Serial ports belong to the dialout group; this one too, for the test.
-    const group* dialout = ::getgrnam("dialout");
-    if (dialout == nullptr) GTEST_SKIP() << "no dialout group on this machine";
+// A real device of each ownership, opened by a user who may not: the advice
+// names a group only where that group may read and write the port. As root
+// the test sets the owner, group and bits of its pseudo-terminal and opens it
+// as nobody (no groups); as a normal user it can only take the rights from
+// its own pseudo-terminal.
+TEST_F(SerialPortTest, PermissionDeniedSaysWhoMayOpenThePortAndHowToBecomeOne) {
     const std::string path = pty.slavePath();
-    const bool root = ::geteuid() == 0;
-    if (root) {
-        ASSERT_EQ(::chown(path.c_str(), 0, dialout->gr_gid), 0);
-        ASSERT_EQ(::chmod(path.c_str(), 0660), 0);
-    } else {
-        ASSERT_EQ(::chmod(path.c_str(), 0), 0);  // even its owner may not open it
-    }
     const auto attempt = [&] {
         PosixPortDriver d;
         SerialLink l(d);
@@ -218,15 +226,62 @@ TEST_F(SerialPortTest, PermissionDeniedNamesTheGroupAndTheCommandToJoinIt) {
         const OpenFailure& f = l.record(port).openFailure;
         return std::to_string(r) + "|" + std::to_string(static_cast<int>(f.reason)) + "|" + f.text;
     };
-    const std::string report = root ? Child("user", true, attempt).report() : attempt();
-    const std::string prefix =
-        "2|" + std::to_string(static_cast<int>(OpenReason::PermissionDenied)) + "|";
-    ASSERT_EQ(report.rfind(prefix, 0), 0u) << report;
-    const std::string text = report.substr(prefix.size());
-    const std::string group = root ? "dialout" : ::getgrgid(::getegid())->gr_name;
-    EXPECT_EQ(text, "permission denied: this user may not open " + path +
-                        ". Serial ports belong to the '" + group + "' group: join it with 'sudo " +
-                        "usermod -aG " + group + " $USER', then log out and in again");
+    const std::string prefix = "2|" +
+                               std::to_string(static_cast<int>(OpenReason::PermissionDenied)) +
+                               "|permission denied: this user may not open " + path + ". ";
+    struct Case {
+        const char* what;
+        const char* group;  // nullptr: root's group
+        mode_t mode;
+        std::vector<std::string> says;
+        std::vector<std::string> never;
+    };
+    const auto found = [](const std::string& text, const std::string& part) {
+        return text.find(part) != std::string::npos;
+    };
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod(path.c_str(), 0), 0);  // even its owner may not open it
+        const std::string report = attempt();
+        ASSERT_EQ(report.rfind(prefix, 0), 0u) << report;
+        EXPECT_TRUE(found(report,
+                          "Its owner is this user, but the owner may not read and write "
+                          "it (mode 0000): give that back with 'chmod u+rw " +
+                              path + "'"))
+            << report;
+        EXPECT_FALSE(found(report, "usermod")) << report;
+        return;
+    }
+    const group* dialout = ::getgrnam("dialout");
+    if (dialout == nullptr) GTEST_SKIP() << "no dialout group on this machine";
+    const Case cases[] = {
+        {"the port's group may read and write it",
+         "dialout",
+         0660,
+         {"Its group 'dialout' may read and write it: join that group with 'sudo usermod -aG "
+          "dialout $USER', then log out and in again"},
+         {}},
+        {"the port's group may not open it",
+         "dialout",
+         0600,
+         {"Only its owner 'root' may read and write it (owner 'root', group 'dialout', mode 0600)",
+          "udev rule", "GROUP=\"dialout\", MODE=\"0660\""},
+         {"usermod"}},
+        {"only its owner root may",
+         nullptr,
+         0600,
+         {"Only its owner 'root' may read and write it (owner 'root', group 'root', mode 0600)",
+          "udev rule"},
+         {"usermod", "join that group"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(::chown(path.c_str(), 0, c.group != nullptr ? dialout->gr_gid : 0), 0);
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        const std::string report = Child("user", true, attempt).report();
+        ASSERT_EQ(report.rfind(prefix, 0), 0u) << report;
+        for (const std::string& part : c.says) EXPECT_TRUE(found(report, part)) << report;
+        for (const std::string& part : c.never) EXPECT_FALSE(found(report, part)) << report;
+    }
 }
 
 TEST_F(SerialPortTest, ExclusiveAsAnUnprivilegedOpenerSeesIt) {

@@ -136,7 +136,9 @@ TEST(SimBootLoader, ListensAt9600WithoutOddParityOnly) {
         ASSERT_TRUE(drive.inBootLoader());
         Port port(drive.portPath());
         port.setLine(c.speed, c.odd);
-        EXPECT_EQ(port.exchange(recordsOf(kImage)[1], 1, 200ms), c.answered ? Bytes{'$'} : Bytes{});
+        const std::vector<Bytes> records = recordsOf(kImage);
+        ASSERT_EQ(records.size(), 3u);
+        EXPECT_EQ(port.exchange(records[1], 1, 200ms), c.answered ? Bytes{'$'} : Bytes{});
         EXPECT_EQ(drive.bootRecordsReceived(), c.answered ? 1 : 0);
     }
 }
@@ -151,8 +153,11 @@ TEST(SimBootLoader, WithTheLineDelayARecordIsAnsweredAfterItsTimeOnTheLine) {
     ASSERT_TRUE(drive.start(&error)) << error;
     Port port(drive.portPath());
     port.setLine(B9600, false);
-    Bytes record = {'S', '3', 253};
-    record.resize(256, 0x5A);
+    // 'S', '3', a count of 253, then 253 bytes of body: 256 on the line.
+    Bytes record(256, 0x5A);
+    record[0] = 'S';
+    record[1] = '3';
+    record[2] = 253;
     const auto sent = Clock::now();
     EXPECT_EQ(port.exchange(record, 1, 1000ms), Bytes{'$'});
     // 256 bytes of 11 bits at 9600 baud, and the answer's own byte: 294.5 ms.
@@ -180,11 +185,29 @@ TEST(SimBootLoader, OptionsNameTheCodeAndTheBootFaults) {
         const char* bad[] = {"selvane-sim", "--boot-code", code};
         EXPECT_EQ(parseSimArguments(3, bad, o, &error), ParseResult::Error) << code;
     }
-    const char* unknown[] = {"selvane-sim", "--fault", "boot-late"};
+    const char* unknown[] = {"selvane-sim", "--fault", "boot-slow"};
     ASSERT_EQ(parseSimArguments(3, unknown, o, &error), ParseResult::Error);
-    for (const char* name :
-         {"hangup", "boot-silent-once", "boot-query", "boot-reject", "boot-stuck"})
+    for (const char* name : {"hangup", "boot-silent-once", "boot-query", "boot-reject",
+                             "boot-stuck", "boot-double", "boot-reject-end", "boot-no-restart",
+                             "boot-late=MS", "boot-late-once=MS", "boot-unplug-after=N"})
         EXPECT_NE(error.find(name), std::string::npos) << error;
+
+    // The boot faults that take a value.
+    const char* valued[] = {"selvane-sim", "--fault",
+                            "boot-late=260,boot-unplug-after=3,boot-double"};
+    ASSERT_EQ(parseSimArguments(3, valued, o, &error), ParseResult::Run) << error;
+    EXPECT_EQ(o.bootFaults, bootFaultBit(BootFault::Late) | bootFaultBit(BootFault::Double));
+    EXPECT_EQ(o.bootLateMs, 260u);
+    EXPECT_EQ(o.bootUnplugAfter, 3);
+    const char* once[] = {"selvane-sim", "--fault", "boot-late-once=400"};
+    ASSERT_EQ(parseSimArguments(3, once, o, &error), ParseResult::Run) << error;
+    EXPECT_EQ(o.bootFaults, bootFaultBit(BootFault::LateOnce));
+    EXPECT_EQ(o.bootLateMs, 400u);
+    for (const char* bad :
+         {"boot-late", "boot-late=5001", "boot-late=x", "boot-unplug-after=0", "boot-double=1"}) {
+        const char* argv[] = {"selvane-sim", "--fault", bad};
+        EXPECT_EQ(parseSimArguments(3, argv, o, &error), ParseResult::Error) << bad;
+    }
 }
 
 }  // namespace

@@ -87,13 +87,20 @@ public:
     drive::MotionCommands::ReadBack readBack() {
         return [this] {
             sim.advance(10);
-            live.readStatusWord();
-            live.readAlarmWord();
+            EXPECT_EQ(live.readStatusWord(), 0);
+            EXPECT_EQ(live.readAlarmWord(), 0);
         };
     }
 
+    // The drive's time is the test's, so no test here is about the reply
+    // window: a reply may take a second, as the simulator's thread may wait
+    // that long for the processor on a busy machine.
+    class PatientDriver : public serial::PosixPortDriver {
+        uint32_t replyAllowanceMs(serial::Handle) override { return 1000; }
+    };
+
     sim::SimulatedDrive sim;
-    serial::PosixPortDriver driver;
+    PatientDriver driver;
     serial::SerialLink link{driver};
     drive::DriveLink drive{link};
     drive::DeviceIdentity identity;
@@ -121,13 +128,13 @@ TEST_P(SimAxis, AHeldJogMovesAtTheJogSpeedAndItsReleaseStops) {
     ASSERT_TRUE(a.ready());
     ASSERT_EQ(a.drive.write(drive::Reg::jogSpeed, 400), 0);
 
-    a.commands.jogIncPress();
+    EXPECT_EQ(a.commands.jogIncPress(), 0);
     a.run(1000);
     EXPECT_GT(a.position(), 0);
     EXPECT_NE(a.status() & running, 0);
     EXPECT_EQ(a.speed(), 400);
 
-    a.commands.jogIncRelease();
+    EXPECT_EQ(a.commands.jogIncRelease(), 0);
     a.run(1000);
     const int32_t stoppedAt = a.position();
     EXPECT_EQ(a.status() & running, 0);
@@ -135,11 +142,11 @@ TEST_P(SimAxis, AHeldJogMovesAtTheJogSpeedAndItsReleaseStops) {
     a.run(500);
     EXPECT_EQ(a.position(), stoppedAt);
 
-    a.commands.jogDecPress();
+    EXPECT_EQ(a.commands.jogDecPress(), 0);
     a.run(1000);
     EXPECT_LT(a.position(), stoppedAt);
     EXPECT_EQ(a.speed(), -400);
-    a.commands.jogDecRelease();
+    EXPECT_EQ(a.commands.jogDecRelease(), 0);
     a.run(1000);
     EXPECT_EQ(a.status() & running, 0);
     EXPECT_EQ(a.sim.holding(controlWordRegister).value_or(0xFFFF) & 0x0003, 0)
@@ -153,14 +160,14 @@ TEST_P(SimAxis, AJogEndsAtASoftwareLimit) {
     ASSERT_EQ(a.drive.write(drive::Reg::preset, 1000), 0);
     ASSERT_EQ(a.drive.write(drive::Reg::deltaSpacePos, 500), 0);
     ASSERT_EQ(a.drive.write(drive::Reg::deltaSpaceNeg, 1300), 0);
-    a.commands.jogIncPress();
+    EXPECT_EQ(a.commands.jogIncPress(), 0);
     a.run(10000);
-    a.commands.jogIncRelease();
+    EXPECT_EQ(a.commands.jogIncRelease(), 0);
     EXPECT_EQ(a.position(), 1500);
     EXPECT_EQ(a.status() & (limitPos | limitNeg | running), limitPos);
-    a.commands.jogDecPress();
+    EXPECT_EQ(a.commands.jogDecPress(), 0);
     a.run(20000);
-    a.commands.jogDecRelease();
+    EXPECT_EQ(a.commands.jogDecRelease(), 0);
     EXPECT_EQ(a.position(), -300);
     EXPECT_EQ(a.status() & (limitPos | limitNeg | running), limitNeg);
 }
@@ -170,7 +177,9 @@ TEST_P(SimAxis, AStartReachesTheTargetAndTheEndOfCommandRuleClearsAHeldStart) {
     ASSERT_TRUE(a.ready());
     ASSERT_EQ(a.drive.write(drive::Reg::target, 2000), 0);
     a.run(0);
-    ASSERT_TRUE(a.commands.startPulse(a.position(), 2000));
+    const drive::MotionCommands::StartOutcome start = a.commands.startPulse(a.position(), 2000);
+    ASSERT_TRUE(start.sent);
+    ASSERT_EQ(start.result, 0);
     a.run(50);
     EXPECT_NE(a.status() & running, 0);
     EXPECT_EQ(a.status() & targetReached, 0);
@@ -183,11 +192,13 @@ TEST_P(SimAxis, AStartReachesTheTargetAndTheEndOfCommandRuleClearsAHeldStart) {
     // end-of-command rule clears the bit.
     ASSERT_EQ(a.drive.write(drive::Reg::target, -500), 0);
     a.commands.flags.start = true;
-    a.commands.write();
+    EXPECT_EQ(a.commands.write(), 0);
     ASSERT_TRUE(a.runUntil(targetReached | executing));
     EXPECT_EQ(a.position(), -500);
     a.sim.clearTraffic();
-    a.commands.endOfCommand((a.status() & executing) != 0, (a.status() & targetReached) != 0);
+    EXPECT_EQ(
+        a.commands.endOfCommand((a.status() & executing) != 0, (a.status() & targetReached) != 0),
+        0);
     EXPECT_FALSE(a.commands.flags.start);
     const auto traffic = a.sim.traffic();
     ASSERT_EQ(traffic.size(), 2u);
@@ -201,12 +212,12 @@ TEST_P(SimAxis, AStopMidMoveDeceleratesShortOfTheTarget) {
     AxisOnTheLine a(layout(GetParam()));
     ASSERT_TRUE(a.ready());
     ASSERT_EQ(a.drive.write(drive::Reg::target, 100000), 0);
-    ASSERT_TRUE(a.commands.startPulse(0, 100000));
+    ASSERT_EQ(a.commands.startPulse(0, 100000).result, 0);
     a.run(1500);
     ASSERT_NE(a.status() & running, 0);
     const int32_t before = a.position();
 
-    a.commands.stopPulse();
+    EXPECT_EQ(a.commands.stopPulse(), 0);
     a.run(3000);
     const int32_t stoppedAt = a.position();
     EXPECT_GT(stoppedAt, before);
@@ -220,11 +231,11 @@ TEST_P(SimAxis, EmergencyStopsAtOnceAndHoldsTheAlarmUntilAReset) {
     AxisOnTheLine a(layout(GetParam()));
     ASSERT_TRUE(a.ready());
     ASSERT_EQ(a.drive.write(drive::Reg::target, 100000), 0);
-    ASSERT_TRUE(a.commands.startPulse(0, 100000));
+    ASSERT_EQ(a.commands.startPulse(0, 100000).result, 0);
     a.run(1500);
     ASSERT_NE(a.speed(), 0);
 
-    a.commands.emergency();
+    EXPECT_EQ(a.commands.emergency(), 0);
     a.run(1);
     EXPECT_EQ(a.speed(), 0);
     const int32_t stoppedAt = a.position();
@@ -232,17 +243,17 @@ TEST_P(SimAxis, EmergencyStopsAtOnceAndHoldsTheAlarmUntilAReset) {
     EXPECT_EQ(a.status() & (alarmOccurred | axisEnable | running), alarmOccurred);
 
     // Nothing moves it while the alarm stands.
-    a.commands.jogIncPress();
+    EXPECT_EQ(a.commands.jogIncPress(), 0);
     a.run(500);
-    a.commands.jogIncRelease();
+    EXPECT_EQ(a.commands.jogIncRelease(), 0);
     EXPECT_EQ(a.position(), stoppedAt);
 
-    a.commands.alarmReset(a.readBack());
+    EXPECT_EQ(a.commands.alarmReset(a.readBack()), 0);
     EXPECT_EQ(a.live.alarmWord(), 0);
     EXPECT_EQ(a.status() & (alarmOccurred | axisEnable), axisEnable);
-    a.commands.jogIncPress();
+    EXPECT_EQ(a.commands.jogIncPress(), 0);
     a.run(500);
-    a.commands.jogIncRelease();
+    EXPECT_EQ(a.commands.jogIncRelease(), 0);
     EXPECT_GT(a.position(), stoppedAt);
 }
 
@@ -250,7 +261,7 @@ TEST_P(SimAxis, PresetMakesThePresetValueThePosition) {
     AxisOnTheLine a(layout(GetParam()));
     ASSERT_TRUE(a.ready());
     ASSERT_EQ(a.drive.write(drive::Reg::preset, -70000), 0);
-    a.commands.preset(a.readBack());
+    EXPECT_EQ(a.commands.preset(a.readBack()), 0);
     a.run(10);
     EXPECT_EQ(a.position(), -70000);
 }
@@ -270,10 +281,11 @@ TEST_P(SimAxis, CurrentAndTemperaturesFollowTheMotion) {
     EXPECT_EQ(before.electronics != 0, GetParam() == 1);
 
     // 40 s at 20000 pulse/s stay short of the software limit (1000000).
+    ASSERT_EQ(a.drive.write(drive::Reg::deltaSpacePos, 1000000), 0);
     ASSERT_EQ(a.drive.write(drive::Reg::jogSpeed, 20000), 0);
     ASSERT_EQ(a.drive.write(drive::Reg::acceleration, 50000), 0);
     ASSERT_EQ(a.drive.write(drive::Reg::deceleration, 50000), 0);
-    a.commands.jogIncPress();
+    EXPECT_EQ(a.commands.jogIncPress(), 0);
     for (int s = 0; s < 40; ++s) a.sim.advance(1000);
     int16_t moving = 0;
     ASSERT_EQ(a.live.readCurrent(moving), 0);
@@ -287,7 +299,7 @@ TEST_P(SimAxis, CurrentAndTemperaturesFollowTheMotion) {
         EXPECT_EQ(warm.electronics, 0);
     }
 
-    a.commands.jogIncRelease();
+    EXPECT_EQ(a.commands.jogIncRelease(), 0);
     a.sim.advance(2000);
     int16_t still = 0;
     ASSERT_EQ(a.live.readCurrent(still), 0);
@@ -302,7 +314,7 @@ TEST(SimAxisAlarm, AnAlarmRaisedAtStartStandsUntilAReset) {
     a.run(0);
     EXPECT_EQ(a.live.alarmWord(), 0x0040);
     EXPECT_NE(a.status() & alarmOccurred, 0);
-    a.commands.alarmReset(a.readBack());
+    EXPECT_EQ(a.commands.alarmReset(a.readBack()), 0);
     a.run(10);
     EXPECT_EQ(a.live.alarmWord(), 0);
     EXPECT_EQ(a.status() & alarmOccurred, 0);
@@ -333,11 +345,11 @@ TEST(SimAxisAuthority, AFieldbusDriveMovesOnlyWithSerialAuthority) {
         AxisOnTheLine a(o);
         ASSERT_TRUE(a.ready());
         ASSERT_EQ(a.drive.write(drive::Reg::serialControl, c.serialControl), 0);
-        a.commands.jogIncPress();
+        EXPECT_EQ(a.commands.jogIncPress(), 0);
         a.run(500);
         EXPECT_EQ(a.position() > 0, c.moves);
-        a.commands.jogIncRelease();
-        a.commands.emergency();
+        EXPECT_EQ(a.commands.jogIncRelease(), 0);
+        EXPECT_EQ(a.commands.emergency(), 0);
         a.run(10);
         EXPECT_EQ((a.live.alarmWord() & emergencyAlarm) != 0, c.moves);
     }
@@ -350,13 +362,13 @@ TEST(SimAxisAuthority, BitsWrittenWithoutAuthorityStayIgnoredOnceItIsGiven) {
     o.profile = 0;  // identification word 0x0102: ProfiBus
     AxisOnTheLine a(o);
     ASSERT_TRUE(a.ready());
-    a.commands.jogIncPress();
+    EXPECT_EQ(a.commands.jogIncPress(), 0);
     a.run(200);
     ASSERT_EQ(a.drive.write(drive::Reg::serialControl, 2), 0);
     a.run(500);
     EXPECT_EQ(a.position(), 0);
-    a.commands.jogIncRelease();
-    a.commands.jogIncPress();
+    EXPECT_EQ(a.commands.jogIncRelease(), 0);
+    EXPECT_EQ(a.commands.jogIncPress(), 0);
     a.run(500);
     EXPECT_GT(a.position(), 0);
 }
@@ -370,16 +382,18 @@ TEST(SimTraffic, TheControlWordWritesOfEachCommandInOrder) {
         std::vector<uint16_t> writes;
     };
     const Case cases[] = {
-        {"STOP", [](AxisOnTheLine& a) { a.commands.stopPulse(); }, {0x0080, 0x0084}},
+        {"STOP", [](AxisOnTheLine& a) { EXPECT_EQ(a.commands.stopPulse(), 0); }, {0x0080, 0x0084}},
         {"EMERGENCY then RESET",
          [](AxisOnTheLine& a) {
-             a.commands.emergency();
-             a.commands.alarmReset(a.readBack());
+             EXPECT_EQ(a.commands.emergency(), 0);
+             EXPECT_EQ(a.commands.alarmReset(a.readBack()), 0);
          },
          {0x0084, 0x0004, 0x0004, 0x008C, 0x0084}},
-        {"START", [](AxisOnTheLine& a) { a.commands.startPulse(0, 1); }, {0x00C4, 0x0084}},
+        {"START",
+         [](AxisOnTheLine& a) { EXPECT_EQ(a.commands.startPulse(0, 1).result, 0); },
+         {0x00C4, 0x0084}},
         {"PRESET",
-         [](AxisOnTheLine& a) { a.commands.preset(a.readBack()); },
+         [](AxisOnTheLine& a) { EXPECT_EQ(a.commands.preset(a.readBack()), 0); },
          {0x0084, 0x0884, 0x0084}},
     };
     for (const Case& c : cases) {
@@ -408,7 +422,7 @@ TEST(SimTraffic, EachRequestWithItsValuesAndWhetherItWasAnswered) {
     AxisOnTheLine a(layout(1));
     ASSERT_TRUE(a.ready());
     a.sim.clearTraffic();
-    a.commands.stopPulse();
+    EXPECT_EQ(a.commands.stopPulse(), 0);
     ASSERT_EQ(a.drive.write(drive::Reg::target, -2), 0);
     int32_t value = 0;
     // An input register layout 1 lacks: refused with exception 2.
@@ -419,11 +433,10 @@ TEST(SimTraffic, EachRequestWithItsValuesAndWhetherItWasAnswered) {
     using R = sim::LoggedRequest;
     const std::vector<R> expected = {
         R{3, 42, 1, {}, true, 0},
-        // Layout 1, every flag clear: bit 12 by the torque rule and bit 14
-        // for the auto brake not enabled.
-        R{6, 42, 1, {0x5080}, true, 0},
+        // The options as the drive holds them (0x0084: none set).
+        R{6, 42, 1, {0x0080}, true, 0},
         R{3, 42, 1, {}, true, 0},
-        R{6, 42, 1, {0x5084}, true, 0},
+        R{6, 42, 1, {0x0084}, true, 0},
         R{16, 43, 2, {0xFFFF, 0xFFFE}, true, 0},
         R{4, 18, 1, {}, true, 2},
         R{4, 1, 1, {}, false, 0},

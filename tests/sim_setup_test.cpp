@@ -75,9 +75,9 @@ struct Drive {
 // One value written and stored: taken (the store keeps it, nothing flagged)
 // or rejected (RAM keeps it, the store its old value, alarm bit 0 and the
 // layout's mask bit). Layout 1 drives are the geared model (48:1, gear code
-// 3), layout 0 drives model 0 with a 47:1 gearbox; both at 4096 pulses per
-// revolution as they leave the factory, so their top speed is 3000 rpm × 4096
-// / 60 / gear: 4266 and 4357 pulse/s.
+// 3), layout 0 drives model 0 with a 47:1 gearbox; both at 1024 pulses per
+// revolution as they leave the factory, so their top speed is 3000 rpm × 1024
+// / 60 / gear: 1066 and 1089 pulse/s.
 TEST(SimSetup, EachValueIsTakenOrRejectedWithItsMaskBit) {
     struct Case {
         const char* what;
@@ -95,26 +95,26 @@ TEST(SimSetup, EachValueIsTakenOrRejectedWithItsMaskBit) {
         {"position window time 5000 ms", 1, 2, 1, 5000, true, 0},
         {"position window time 5001 ms", 1, 2, 1, 5001, false, 0x2000},
         {"max following error 0", 1, 3, 2, 0, false, 0x4000},
-        {"max following error 256 revolutions", 1, 3, 2, 256 * 4096, true, 0},
+        {"max following error 256 revolutions", 1, 3, 2, 256 * 1024, true, 0},
         {"Kp position 0", 1, 5, 1, 0, false, 0x800},
         {"Ki position 1001", 1, 6, 1, 1001, false, 0x1000},
         {"acceleration 0", 1, 7, 1, 0, false, 0x4},
         {"deceleration 0, layout 0", 0, 7, 1, 0, false, 0x100},
         {"acceleration 0, layout 0", 0, 6, 1, 0, false, 0x80},
-        {"delta space + beyond 32768 revolutions", 1, 9, 2, 32768 * 4096 + 1, false, 0x10},
+        {"delta space + beyond 32768 revolutions", 1, 9, 2, 32768 * 1024 + 1, false, 0x10},
         {"delta space - negative, layout 0", 0, 10, 2, -1, false, 0x400},
-        {"jog speed 4266", 1, 13, 1, 4266, true, 0},
-        {"jog speed 4267", 1, 13, 1, 4267, false, 0x40},
-        {"work speed 4357, layout 0", 0, 13, 1, 4357, true, 0},
-        {"work speed 4358, layout 0", 0, 13, 1, 4358, false, 0x1000},
+        {"jog speed 1066", 1, 13, 1, 1066, true, 0},
+        {"jog speed 1067", 1, 13, 1, 1067, false, 0x40},
+        {"work speed 1089, layout 0", 0, 13, 1, 1089, true, 0},
+        {"work speed 1090, layout 0", 0, 13, 1, 1090, false, 0x1000},
         {"counting direction 2", 1, 15, 1, 2, false, 0x100},
         {"start torque time 5001 ms, layout 0", 0, 14, 1, 5001, false, 0x2000},
         {"max current 9 mA, layout 0", 0, 18, 1, 9, false, 0x20000},
         {"start torque 8001 mA, layout 0", 0, 19, 1, 8001, false, 0x40000},
         {"jog step 0", 1, 20, 1, 0, false, 0x400},
         {"jog step 0, layout 0", 0, 25, 1, 0, false, 0x100000},
-        {"preset beyond the position range", 1, 18, 2, -32768 * 4096 - 1, false, 0x200},
-        {"preset beyond the position range, layout 0", 0, 22, 2, 32768 * 4096 + 1, false,
+        {"preset beyond the position range", 1, 18, 2, -32768 * 1024 - 1, false, 0x200},
+        {"preset beyond the position range, layout 0", 0, 22, 2, 32768 * 1024 + 1, false,
          0x4000000},
         // No mark in the layout: the alarm alone.
         {"Kp current 0, layout 0", 0, 16, 1, 0, false, 0},

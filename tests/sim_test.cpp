@@ -182,7 +182,7 @@ TEST(SimRegisters, EachProfileHoldsItsLayoutWithFactoryIdentification) {
         {0, 3, 24, 1, {47}},
         {1, 3, 24, 1, absent},
         // Holding ranges: 0..20 (profile 1) / 0..25 (profile 0), 41..44, 256..257.
-        {1, 3, 0, 1, {4096}},
+        {1, 3, 0, 1, {1024}},
         {1, 3, 3, 2, {0, 2000}},  // maxFollErr is 32-bit in profile 1 ...
         {0, 3, 3, 1, {2000}},     // ... and 16-bit in profile 0
         {1, 3, 20, 1, {100}},
@@ -561,6 +561,61 @@ TEST(SimFaults, LateOnceAnswersOneRequestLateByTheChosenTime) {
     EXPECT_EQ(drive.faults(), 0);
 }
 
+// A drive busy with something else: its one late reply comes while the next
+// request waits, and that request is never answered; then all is well again.
+TEST(SimFaults, LateThenSilentAnswersLateThenLeavesTheNextRequestUnanswered) {
+    SimOptions options;
+    options.lateByMs = 300;
+    options.faults = faultBit(Fault::LateThenSilent);
+    SimulatedDrive drive(options);
+    std::string error;
+    ASSERT_TRUE(drive.start(&error)) << error;
+    LinePort port(drive.portPath());
+    // The second request reaches the drive while it still holds the first reply.
+    port.send(kReadIdWord);
+    port.send(readRequest(4, 16, 1), false);
+    Arrival a = port.receive(7);
+    ASSERT_EQ(a.bytes, kIdWordReply);
+    EXPECT_GE(a.at.front(), 295ms);
+    ASSERT_TRUE(eventually([&] { return drive.framesIgnored() == 1; }));
+    EXPECT_TRUE(port.quiet());
+    EXPECT_EQ(drive.faults(), 0);
+    port.send(kReadIdWord);
+    a = port.receive(7);
+    ASSERT_EQ(a.bytes, kIdWordReply);
+    EXPECT_LT(a.at.front(), 100ms);
+    const std::vector<LoggedRequest> log = drive.traffic();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_TRUE(log[0].answered);
+    EXPECT_FALSE(log[1].answered);
+    EXPECT_EQ(log[1].start, 16);
+    EXPECT_TRUE(log[2].answered);
+}
+
+// Refused (exception 2) by default, unanswered under ignore-unknown; the
+// registers the layout has are answered either way.
+TEST(SimFaults, IgnoreUnknownLeavesRegistersTheLayoutLacksUnanswered) {
+    for (const bool ignore : {false, true}) {
+        SCOPED_TRACE(ignore);
+        SimOptions options;
+        options.profile = 0;
+        if (ignore) options.faults = faultBit(Fault::IgnoreUnknown);
+        SimulatedDrive drive(options);
+        std::string error;
+        ASSERT_TRUE(drive.start(&error)) << error;
+        LinePort port(drive.portPath());
+        port.send(kReadIdWord);  // input 17: not in layout 0
+        if (ignore) {
+            ASSERT_TRUE(eventually([&] { return drive.framesIgnored() == 1; }));
+            EXPECT_TRUE(port.quiet());
+        } else {
+            EXPECT_EQ(port.receive(5).bytes, withCrc({0x01, 0x84, 0x02}));
+        }
+        port.send(readRequest(4, 15, 1));
+        EXPECT_EQ(port.receive(7).bytes, withCrc({0x01, 0x04, 0x02, 0x01, 0x02}));
+    }
+}
+
 TEST(SimLine, LineDelayHoldsEachReplyByteForItsTime) {
     for (const auto& [baud, speed] : {std::pair<uint32_t, speed_t>{9600, B9600}, {19200, B19200}}) {
         SCOPED_TRACE(baud);
@@ -708,6 +763,19 @@ TEST(SimOptions, ParsesTheDocumentedOptions) {
     EXPECT_EQ(o.startAlarms, 0x40);
     EXPECT_EQ(o.replugMs, 150);
 
+    // Several drives: the first is the drive itself, the others at the line's
+    // settings unless they name their own.
+    const char* nodes[] = {"selvane-sim", "--nodes", "4,9,12@19200:odd"};
+    SimOptions several;
+    ASSERT_EQ(parseSimArguments(3, nodes, several, &error), ParseResult::Run) << error;
+    EXPECT_EQ(several.node, 4);
+    ASSERT_EQ(several.otherDrives.size(), 2u);
+    EXPECT_EQ(several.otherDrives[0].node, 9);
+    EXPECT_FALSE(several.otherDrives[0].baud);
+    EXPECT_EQ(several.otherDrives[1].node, 12);
+    EXPECT_EQ(several.otherDrives[1].baud, 19200u);
+    EXPECT_EQ(several.otherDrives[1].parity, Parity::Odd);
+
     const char* help[] = {"selvane-sim", "--node", "3", "--help"};
     EXPECT_EQ(parseSimArguments(4, help, o, &error), ParseResult::Help);
 
@@ -717,6 +785,7 @@ TEST(SimOptions, ParsesTheDocumentedOptions) {
             &error),
         0x1FF);
     EXPECT_EQ(parseFaults("late-once", &error), 0x200);
+    EXPECT_EQ(parseFaults("late-then-silent,ignore-unknown", &error), 0xC00);
     EXPECT_EQ(parseFaults("alarm=4,late", &error), 0x40);
     EXPECT_EQ(parseFaults("", &error), 0);
 }
@@ -731,6 +800,11 @@ TEST(SimOptions, RejectsBadOptions) {
         {"--gear-ratio", "-1"},
         {"--node", "0"},
         {"--node", "248"},
+        {"--nodes", ""},
+        {"--nodes", "1,1"},
+        {"--nodes", "1,300"},
+        {"--nodes", "1,2@4800"},
+        {"--nodes", "1,2@9600:mark"},
         {"--baud", "4800"},
         {"--parity", "mark"},
         {"--fault", "slow"},

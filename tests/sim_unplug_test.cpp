@@ -53,7 +53,8 @@ TEST(SimUnplug, ThePortVanishesAfterNRepliesAndComesBackAtItsLink) {
         serial::PosixPortDriver driver;
         serial::SerialLink link(driver);
         const auto reopen = [&] {
-            link.closePort(serial::SerialLink::activePort);
+            // The record is released whatever the close of a dead line says.
+            (void)link.closePort(serial::SerialLink::activePort);
             return serial::openWithLine(link, o.linkPath, 9600, serial::Parity::Even);
         };
         ASSERT_EQ(reopen(), 0);

@@ -27,15 +27,18 @@ constexpr uint16_t swVersion = 0x0105;
 struct LateCase {
     int lateByMs;
     bool lineDelay;
+    // The request after the late reply is never answered (late-then-silent).
+    bool thenSilent = false;
 };
 
 void PrintTo(const LateCase& c, std::ostream* os) {
-    *os << c.lateByMs << " ms late" << (c.lineDelay ? " on a line" : "");
+    *os << c.lateByMs << " ms late" << (c.thenSilent ? " then silent" : "")
+        << (c.lineDelay ? " on a line" : "");
 }
 
 std::string nameOf(const ::testing::TestParamInfo<LateCase>& info) {
     return "late" + std::to_string(info.param.lateByMs) + "ms" +
-           (info.param.lineDelay ? "OnALine" : "");
+           (info.param.thenSilent ? "ThenSilent" : "") + (info.param.lineDelay ? "OnALine" : "");
 }
 
 class LateFirstReply : public ::testing::TestWithParam<LateCase> {
@@ -44,7 +47,8 @@ protected:
         sim::SimOptions o;  // layout 1
         o.lateByMs = GetParam().lateByMs;
         o.lineDelay = GetParam().lineDelay;
-        o.faults = sim::faultBit(sim::Fault::LateOnce);
+        o.faults = sim::faultBit(GetParam().thenSilent ? sim::Fault::LateThenSilent
+                                                       : sim::Fault::LateOnce);
         drive = std::make_unique<sim::SimulatedDrive>(o);
         std::string error;
         ASSERT_TRUE(drive->start(&error)) << error;
@@ -82,34 +86,61 @@ TEST_P(LateFirstReply, NextTransactionGetsItsOwnValueOrFails) {
     EXPECT_GE(good, 4);
 }
 
-TEST_P(LateFirstReply, IdentificationNeverReportsAnotherModel) {
+// The first identification meets the late reply, and still names the drive
+// that is there; so does every one after it.
+TEST_P(LateFirstReply, IdentificationNamesTheDriveThatIsThere) {
     drive::DriveLink driveLink(link);
     driveLink.nodeId = 1;
     drive::IdentifyObserver quiet;
-    // The first identification meets the late reply; the drive may still be
-    // working off requests it queued meanwhile during the second. Whenever
-    // one succeeds, it names the drive that is there.
-    int identified = 0;
-    for (int attempt = 0; attempt < 4; ++attempt) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
         drive::DeviceIdentity id;
-        if (drive::identifyDrive(driveLink, id, quiet) != 0) continue;
-        ++identified;
+        drive::IdentifyTrace trace;
+        ASSERT_EQ(drive::identifyDrive(driveLink, id, quiet, &trace), 0)
+            << "attempt " << attempt << ": " << drive::describeIdentification(trace);
         EXPECT_EQ(id.deviceProfile, 1) << "attempt " << attempt;
         EXPECT_EQ(id.idWord, idWord) << "attempt " << attempt;
         EXPECT_EQ(drive::modelName(id.modelIndex, id.brakeVariant != 0), "MOD-B");
         EXPECT_EQ(id.swVersionWord, swVersion) << "attempt " << attempt;
     }
-    EXPECT_GE(identified, 2);
 }
 
 // From just past the reply window to well past the master's wait: the reply
 // lands in the first read, in the quiet wait after the failure, or during the
-// next transaction.
+// next transaction; a drive deaf to the request after its late reply as well.
 INSTANTIATE_TEST_SUITE_P(Wire, LateFirstReply,
                          ::testing::Values(LateCase{150, false}, LateCase{280, false},
                                            LateCase{300, false}, LateCase{320, false},
                                            LateCase{400, false}, LateCase{700, false},
+                                           LateCase{100, true}, LateCase{250, true},
                                            LateCase{280, true}, LateCase{320, true}),
+                         nameOf);
+
+// A drive busy with something else: its first reply comes late, and the
+// request after it is never answered. A single transaction cannot tell such
+// a late reply from an answer once it comes after the quiet period; the
+// identification, which decides the register layout, tells it.
+class LateThenSilent : public LateFirstReply {};
+
+TEST_P(LateThenSilent, IdentificationNamesTheDriveThatIsThere) {
+    drive::DriveLink driveLink(link);
+    driveLink.nodeId = 1;
+    drive::IdentifyObserver quiet;
+    drive::DeviceIdentity id;
+    drive::IdentifyTrace trace;
+    ASSERT_EQ(drive::identifyDrive(driveLink, id, quiet, &trace), 0)
+        << drive::describeIdentification(trace);
+    EXPECT_EQ(id.deviceProfile, 1);
+    EXPECT_EQ(id.idWord, idWord);
+    EXPECT_EQ(drive::modelName(id.modelIndex, id.brakeVariant != 0), "MOD-B");
+    EXPECT_EQ(id.swVersionWord, swVersion);
+}
+
+// Into the first read's time-out, into the quiet wait, into the layout-0
+// read's window, and past it.
+INSTANTIATE_TEST_SUITE_P(Wire, LateThenSilent,
+                         ::testing::Values(LateCase{300, true, true}, LateCase{350, true, true},
+                                           LateCase{400, true, true}, LateCase{560, true, true},
+                                           LateCase{700, true, true}),
                          nameOf);
 
 }  // namespace

@@ -35,7 +35,6 @@ using ui::Control;
 // foot of the pages (which keep that place free).
 const std::set<std::pair<Control, Control>> kDesignedOverlaps = {
     {Control::Button_emergency, Control::LabelEmer},
-    {Control::ProgressBar_Fw, Control::Label_ResultFirmware},
 };
 
 // How far content keeps from the window's left and right sides.
@@ -229,6 +228,57 @@ TEST_F(WindowGeometry, EveryPageAtEverySizeAndLanguageFitsWithoutOverlaps) {
     window_->resize(640, 400);
     QApplication::processEvents();
     EXPECT_EQ(window_->size(), QSize(800, 480));
+}
+
+// A panel PC's screen of 800 x 480, the window's frame around the window:
+// the framed window fits the screen, and on every page, in both languages,
+// no control leaves the window or covers another, STOP and the status line
+// included.
+TEST_F(WindowGeometry, FitsAnEightHundredByFourEightyScreenWithItsFrame) {
+    // After the check the window makes once it is decorated.
+    settle(std::chrono::milliseconds(400));
+    const int pages[] = {form::page::connection,    form::page::main,          form::page::setup,
+                         form::page::advancedSetup, form::page::extendedSetup, form::page::details,
+                         form::page::schedule,      form::page::firmware};
+    struct Frame {
+        const char* what;
+        QMargins margins;
+    };
+    const Frame frames[] = {
+        {"a thin border and a title bar", {1, 30, 1, 1}},
+        {"a thick border and a tall title bar", {4, 40, 4, 6}},
+    };
+    for (const Frame& frame : frames) {
+        SCOPED_TRACE(frame.what);
+        window_->fitToScreen(QSize(800, 480), frame.margins);
+        const QSize client(800 - frame.margins.left() - frame.margins.right(),
+                           480 - frame.margins.top() - frame.margins.bottom());
+        ASSERT_TRUE(waitUntil([&] { return window_->size() == client; }, 2s))
+            << window_->width() << " x " << window_->height();
+        for (int pageCode : pages) {
+            goTo(pageCode);
+            ASSERT_EQ(window_->form().navigation().currentPage(), pageCode);
+            for (bool italian : {false, true}) {
+                window_->run([&] {
+                    if (italian)
+                        window_->form().languages().Image_flagITClick();
+                    else
+                        window_->form().languages().Image_flagENClick();
+                });
+                QApplication::processEvents();
+                SCOPED_TRACE("page " + std::to_string(pageCode) +
+                             (italian ? ", Italian" : ", English"));
+                for (const std::string& fault : faults()) ADD_FAILURE() << fault;
+                QWidget* status = window_->widget(Control::Label_linkStatus);
+                EXPECT_TRUE(status->isVisibleTo(window_.get()));
+                EXPECT_FALSE(window_->view().text(Control::Label_linkStatus).empty());
+                if (pageCode == form::page::main) {
+                    EXPECT_TRUE(window_->widget(Control::Button_stop)->isVisibleTo(window_.get()));
+                }
+            }
+        }
+        goTo(form::page::connection);
+    }
 }
 
 }  // namespace

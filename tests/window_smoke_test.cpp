@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -32,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "app/plot_widget.h"
 #include "app/program.h"
 #include "app/settings_store.h"
 #include "app/style.h"
@@ -90,11 +92,10 @@ TEST_F(WindowTest, ConnectButtonReachesTheMainPageWithTheModelLine) {
     ASSERT_TRUE(waitUntil([&] { return mainPage->isVisible(); }, 10s));
     EXPECT_FALSE(find<QWidget>("Panel_setCOM")->isVisible());
 
-    // The model line names the model of the simulator's default identification word.
-    drive::DeviceIdentity expected;
-    drive::decodeProfile1Word(sim::defaultIdWord(sim::SimOptions{}.profile), expected);
-    const std::string model = drive::modelName(expected.modelIndex, expected.brakeVariant != 0);
-    ASSERT_FALSE(model.empty());
+    // The model line names the model of the simulator's default identification
+    // word, 0x3032 in layout 1: model class 3 (model 1), no brake: "MOD-B".
+    ASSERT_EQ(sim::defaultIdWord(sim::SimOptions{}.profile), 0x3032);
+    const std::string model = "MOD-B";
     QLabel* info = find<QLabel>("Text_infoShort");
     EXPECT_TRUE(info->isVisible());
     EXPECT_THAT(info->text().toStdString(), StartsWith("Model"));
@@ -106,8 +107,9 @@ TEST_F(WindowTest, ConnectButtonReachesTheMainPageWithTheModelLine) {
 
 // From the keyboard: Tab walks the connection page's controls in reading
 // order (the header with its flags first, then the page line by line: port
-// and baud rate, parity beside the connect button, node id), and Enter on the
-// focused connect button connects.
+// and baud rate, parity, node id), each button after the last field it uses
+// although drawn elsewhere (finding the drives after the parity, connect
+// after the node id), and Enter on the focused connect button connects.
 TEST_F(WindowTest, TabInReadingOrderAndEnterOnTheFocusedButton) {
     window_->show();
     window_->activateWindow();
@@ -115,7 +117,7 @@ TEST_F(WindowTest, TabInReadingOrderAndEnterOnTheFocusedButton) {
     QWidget* logo = find<QWidget>("Image_logo");
     logo->setFocus(Qt::TabFocusReason);
     std::vector<std::string> order{logo->objectName().toStdString()};
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 8; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget* focused = QApplication::focusWidget();
         // A selector's edit line has the focus inside its selector.
@@ -124,10 +126,10 @@ TEST_F(WindowTest, TabInReadingOrderAndEnterOnTheFocusedButton) {
         ASSERT_NE(focused, nullptr);
         order.push_back(focused->objectName().toStdString());
     }
-    EXPECT_EQ(order,
-              (std::vector<std::string>{"Image_logo", "Image_flagEN", "Image_flagIT",
-                                        "ComboEdit_COMPorts", "ComboEdit_baudRate",
-                                        "ComboEdit_parityBit", "Button_enterCOM", "Edit_nodeID"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"Image_logo", "Image_flagEN", "Image_flagIT",
+                                               "ComboEdit_COMPorts", "ComboEdit_baudRate",
+                                               "ComboEdit_parityBit", "Button_findDrives",
+                                               "Edit_nodeID", "Button_enterCOM"}));
 
     QWidget* connect = find<QWidget>("Button_enterCOM");
     connect->setFocus(Qt::TabFocusReason);
@@ -379,6 +381,32 @@ TEST_F(WindowTest, PointerOverSetupButtonShowsItsCaptionUntilTheHintTimerEnds) {
     EXPECT_FALSE(caption->isVisible());
 }
 
+// A button that shows only a symbol says what it does when the pointer rests
+// on it, in the window's language.
+TEST_F(WindowTest, EverySymbolButtonHasAHoverHintInBothLanguages) {
+    const QList<GlyphButton*> buttons = window_->findChildren<GlyphButton*>();
+    ASSERT_GE(buttons.size(), 16);
+    std::map<GlyphButton*, QString> inEnglish;
+    for (bool italian : {false, true}) {
+        window_->run([&] {
+            if (italian)
+                window_->form().languages().Image_flagITClick();
+            else
+                window_->form().languages().Image_flagENClick();
+        });
+        for (GlyphButton* b : buttons) {
+            SCOPED_TRACE(b->objectName().toStdString() + (italian ? " (Italian)" : ""));
+            EXPECT_FALSE(b->toolTip().trimmed().isEmpty());
+            if (!italian) inEnglish[b] = b->toolTip();
+        }
+    }
+    // The Italian hints are Italian: most differ from the English ones.
+    const auto changed = std::count_if(buttons.begin(), buttons.end(), [&](GlyphButton* b) {
+        return b->toolTip() != inEnglish[b];
+    });
+    EXPECT_GE(changed, 14);
+}
+
 TEST_F(WindowTest, ResizingTheWindowLaysItOutAgain) {
     window_->show();
     QWidget* home = find<QWidget>("Button_home");
@@ -589,6 +617,93 @@ TEST_F(WindowTest, PollingShowsTheDrivesValues) {
     EXPECT_THAT(window_->recordedErrors(), ::testing::IsEmpty());
 }
 
+// The plot opens over the main page and the traffic log over the details
+// page, each filling its page; the plot follows the polling and saves a PNG
+// of itself; a page change closes them.
+TEST_F(WindowTest, PlotAndTrafficPagesOpenOverTheirPages) {
+    window_->show();
+    find<QPushButton>("Button_enterCOM")->click();
+    ASSERT_TRUE(waitUntil([&] { return find<QWidget>("Panel_main")->isVisible(); }, 10s));
+    find<QPushButton>("Button_plot")->click();
+    QWidget* page = find<QWidget>("Panel_plot");
+    auto* plot = find<PlotWidget>("PlotWidget");
+    ASSERT_TRUE(page && plot);
+    EXPECT_TRUE(plot->isVisible());
+    EXPECT_EQ(page->geometry(), find<QWidget>("Panel_main")->geometry());
+    EXPECT_GE(plot->width(), 700);
+    EXPECT_GE(plot->height(), 200);
+    QLabel* rates = find<QLabel>("Label_plotRates");
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return window_->form().livePlot().series().ring(plot::Channel::Position).size() >= 3 &&
+                   rates->text().contains(QStringLiteral("polls missed"));
+        },
+        10s))
+        << rates->text().toStdString();
+    QTemporaryDir folder;
+    const std::string png = (folder.path() + QStringLiteral("/plot.png")).toStdString();
+    std::string error;
+    ASSERT_TRUE(plot->savePng(png, error)) << error;
+    QFile file(QString::fromStdString(png));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.read(8), QByteArray("\x89PNG\r\n\x1a\n", 8));
+    find<QPushButton>("Button_plotClose")->click();
+    EXPECT_FALSE(page->isVisible());
+
+    find<QPushButton>("Button_details")->click();
+    ASSERT_TRUE(waitUntil([&] { return find<QWidget>("Panel_details")->isVisible(); }, 10s));
+    find<QPushButton>("Button_traffic")->click();
+    QWidget* traffic = find<QWidget>("Panel_traffic");
+    EXPECT_TRUE(traffic->isVisible());
+    EXPECT_EQ(traffic->geometry(), find<QWidget>("Panel_details")->geometry());
+    QLabel* lines = find<QLabel>("Text_traffic");
+    EXPECT_TRUE(waitUntil([&] { return lines->text().contains(QStringLiteral("good")); }, 10s));
+    find<QPushButton>("Button_home")->click();
+    EXPECT_TRUE(waitUntil([&] { return !traffic->isVisible(); }, 10s));
+    EXPECT_THAT(window_->recordedErrors(), ::testing::IsEmpty());
+}
+
+// The parameter pages in the real window: a selector changed with the arrow
+// keys is written and committed like one chosen from its list, and a value
+// the drive marks invalid gets its mark painted red beside the field.
+TEST_F(WindowTest, ArrowKeysOnASelectorWriteAndARejectedValueIsMarkedRed) {
+    constexpr uint16_t countDirRegister = 15;
+    window_->show();
+    find<QPushButton>("Button_enterCOM")->click();
+    ASSERT_TRUE(waitUntil([&] { return find<QWidget>("Panel_main")->isVisible(); }, 10s));
+    find<QPushButton>("Button_setup")->click();
+    ASSERT_TRUE(waitUntil([&] { return find<QWidget>("Panel_setup")->isVisible(); }, 10s));
+
+    auto* countDir = find<QComboBox>("ComboEdit_countDir");
+    ASSERT_TRUE(countDir);
+    ASSERT_EQ(drive_.holding(countDirRegister), 0);
+    countDir->setFocus();
+    QTest::keyClick(countDir, Qt::Key_Down);
+    EXPECT_TRUE(waitUntil([&] { return drive_.storedHolding(countDirRegister) == 1; }, 10s))
+        << "the drive holds " << drive_.holding(countDirRegister).value_or(-1);
+    EXPECT_EQ(countDir->currentIndex(), 1);
+
+    find<QPushButton>("Button_advanced")->click();
+    ASSERT_TRUE(waitUntil([&] { return find<QWidget>("Panel_advSetup")->isVisible(); }, 10s));
+    // The drive takes a position window time up to 5000 ms; its mark is the
+    // invalid-parameter mask's bit 13.
+    QWidget* mark = find<QWidget>("Circle_DmTollTime");
+    auto* field = find<QLineEdit>("Edit_posWinTime");
+    ASSERT_TRUE(mark && field);
+    EXPECT_FALSE(mark->isVisible());
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, "8000");
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return mark->isVisible(); }, 10s));
+    const QImage painted = mark->grab().toImage();
+    const QColor centre = painted.pixelColor(painted.width() / 2, painted.height() / 2);
+    EXPECT_GT(centre.red(), 180) << centre.name().toStdString();
+    EXPECT_LT(centre.green(), 80) << centre.name().toStdString();
+    EXPECT_LT(centre.blue(), 80) << centre.name().toStdString();
+    EXPECT_THAT(window_->recordedErrors(), ::testing::IsEmpty());
+}
+
 // A jog is a level held with the mouse button: it ends when the button is
 // released, also outside the control, and when the window loses the focus.
 TEST_F(WindowTest, JogHeldWithTheMouseEndsWithTheReleaseAnywhereAndWithTheFocus) {
@@ -676,8 +791,24 @@ TEST(SettingsStore, TheLineComesBackFromTheFile) {
 }  // namespace selvane::app
 
 int main(int argc, char** argv) {
-    // No display and no blocking message box, whatever the caller's environment says.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // No display and no blocking message box, whatever the caller's environment says. The
+    // offscreen screen is a desktop's (its own default, 800 x 600, is too small for the
+    // window with its frame): a test that wants a small screen says so (fitToScreen).
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    QTemporaryDir configDir;
+    if (platform.isEmpty() || platform == "offscreen") {
+        const QString config = configDir.filePath(QStringLiteral("offscreen.json"));
+        QFile file(config);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(R"({"windowFrameMargins": true, "screens": [{"name": "Desktop",
+                "x": 0, "y": 0, "width": 1280, "height": 1024,
+                "logicalDpiX": 96, "logicalDpiY": 96, "dpr": 1}]})");
+            file.close();
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
+        } else {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+    }
     qputenv("SELVANE_NONMODAL_ERRORS", "1");
     QApplication app(argc, argv);
     selvane::app::style::apply(app);

@@ -23,6 +23,7 @@ enum class ControlKind : uint8_t {
     Image,        // picture (logo, flags)
     ProgressBar,  // 0..100
     NumberBox,    // numeric field (hidden hand-over value)
+    List,         // a list of items, one of which may be chosen
 };
 
 enum class Control : uint16_t {

@@ -91,6 +91,7 @@ void MemoryView::post(std::function<void()> fn) {
 }
 
 void MemoryView::showError(const std::string& message) { errors.push_back(message); }
+void MemoryView::showInformation(const std::string& message) { informations.push_back(message); }
 bool MemoryView::openUrl(const std::string& address) {
     if (!browserAvailable) return false;
     openedUrls.push_back(address);
@@ -119,6 +120,22 @@ bool MemoryView::confirm(const std::string& question) {
     if (confirmAnswers.empty()) return false;
     const bool yes = confirmAnswers.front();
     confirmAnswers.pop_front();
+    return yes;
+}
+
+std::optional<int> MemoryView::chooseFromList(const ListChoice& choice) {
+    listChoices.push_back(choice);
+    if (listAnswers.empty()) return std::nullopt;
+    const std::optional<int> answer = listAnswers.front();
+    listAnswers.pop_front();
+    return answer;
+}
+
+bool MemoryView::confirmChanges(const ChangeConfirmation& changes) {
+    changeConfirmations.push_back(changes);
+    if (changeAnswers.empty()) return false;
+    const bool yes = changeAnswers.front();
+    changeAnswers.pop_front();
     return yes;
 }
 

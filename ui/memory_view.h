@@ -48,10 +48,13 @@ public:
     void processEvents() override;
     void post(std::function<void()> fn) override;
     void showError(const std::string& message) override;
+    void showInformation(const std::string& message) override;
     bool openUrl(const std::string& address) override;
     std::optional<std::string> chooseOpenFile(const FileDialog& dialog) override;
     std::optional<std::string> chooseSaveFile(const FileDialog& dialog) override;
     bool confirm(const std::string& question) override;
+    std::optional<int> chooseFromList(const ListChoice& choice) override;
+    bool confirmChanges(const ChangeConfirmation& changes) override;
 
     // Test helpers.
     // Types text at the end of an edit field, keystroke by keystroke, under the
@@ -63,6 +66,7 @@ public:
     // Runs what was posted so far; returns how many functions ran.
     int runPosted();
     std::vector<std::string> errors;
+    std::vector<std::string> informations;
     std::vector<std::string> openedUrls;
     // False plays a machine without a browser: openUrl then fails.
     bool browserAvailable = true;
@@ -72,10 +76,17 @@ public:
     std::deque<std::optional<std::string>> openFileAnswers;
     std::deque<std::optional<std::string>> saveFileAnswers;
     std::deque<bool> confirmAnswers;
+    // Picks from lists (an index, -1 for the other button, nullopt to
+    // cancel) and answers to change tables; with none left a list is
+    // cancelled and a table answered No.
+    std::deque<std::optional<int>> listAnswers;
+    std::deque<bool> changeAnswers;
     // What was asked, in order.
     std::vector<FileDialog> openFileDialogs;
     std::vector<FileDialog> saveFileDialogs;
     std::vector<std::string> questions;
+    std::vector<ListChoice> listChoices;
+    std::vector<ChangeConfirmation> changeConfirmations;
     int processEventsCalls = 0;
     // Runs whenever the logic lets the interface process its events: a test
     // plays the user acting meanwhile.

@@ -38,4 +38,36 @@ std::vector<std::size_t> readingOrder(const std::vector<Rect>& rects) {
     return order;
 }
 
+namespace {
+
+struct FocusAfter {
+    Control control;
+    Control after;
+};
+// A button after the last field it uses.
+constexpr FocusAfter kFocusAfter[] = {
+    {Control::Button_enterCOM, Control::Edit_nodeID},
+    // The scan uses the port, speed and parity, not the node id.
+    {Control::Button_findDrives, Control::ComboEdit_parityBit},
+};
+
+}  // namespace
+
+std::vector<std::size_t> focusOrder(const std::vector<Control>& controls,
+                                    const std::vector<Rect>& rects) {
+    std::vector<std::size_t> order = readingOrder(rects);
+    const auto place = [&](Control c) {
+        return std::find_if(order.begin(), order.end(),
+                            [&](std::size_t k) { return controls[k] == c; });
+    };
+    for (const FocusAfter& rule : kFocusAfter) {
+        auto moving = place(rule.control);
+        if (moving == order.end() || place(rule.after) == order.end()) continue;
+        const std::size_t k = *moving;
+        order.erase(moving);
+        order.insert(place(rule.after) + 1, k);
+    }
+    return order;
+}
+
 }  // namespace selvane::ui

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/choices.h"
 #include "ui/control.h"
 #include "ui/file_dialog.h"
 
@@ -85,6 +86,8 @@ public:
     virtual void post(std::function<void()> fn) = 0;
     // The application's standard error display (a modal message box).
     virtual void showError(const std::string& message) = 0;
+    // A message that informs (what an operation did), as a modal message box.
+    virtual void showInformation(const std::string& message) = 0;
     // Hands an address to the system, which opens it in the browser; false
     // when no program could be started for it.
     virtual bool openUrl(const std::string& address) = 0;
@@ -99,6 +102,12 @@ public:
     virtual std::optional<std::string> chooseSaveFile(const FileDialog& dialog) = 0;
     // A yes/no question whose default answer is No; true for Yes.
     virtual bool confirm(const std::string& question) = 0;
+    // A line picked from a list: its index, -1 for the other button, or
+    // nullopt when cancelled.
+    virtual std::optional<int> chooseFromList(const ListChoice& choice) = 0;
+    // A table of changes shown with a yes/no question (default No); true
+    // for Yes.
+    virtual bool confirmChanges(const ChangeConfirmation& changes) = 0;
 };
 
 }  // namespace selvane::ui

@@ -6,11 +6,11 @@
 
 #include "i18n/texts.h"
 
-namespace selvane::cli {
+namespace selvane::i18n {
 
 // "Axis in position, Axis enable" for a status word 0x0005; a bit that has no
 // indicator is "bit N"; empty when no bit is set.
-std::string statusBitNames(uint16_t word, i18n::Language language);
-std::string alarmBitNames(uint16_t word, i18n::Language language);
+std::string statusBitNames(uint16_t word, Language language);
+std::string alarmBitNames(uint16_t word, Language language);
 
-}  // namespace selvane::cli
+}  // namespace selvane::i18n

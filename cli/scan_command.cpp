@@ -1,0 +1,167 @@
+#include "cli/scan_command.h"
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <ostream>
+#include <vector>
+
+#include "cli/node_list.h"
+#include "cli/trace_writer.h"
+#include "common/csv.h"
+#include "common/strict_int.h"
+#include "drive/drive_link.h"
+#include "drive/identity.h"
+#include "drive/scan.h"
+#include "net/line_driver.h"
+#include "serial/open_line.h"
+#include "serial/parity.h"
+
+namespace selvane::cli {
+namespace {
+
+std::string lineText(uint32_t baud, serial::Parity parity) {
+    return std::to_string(baud) + " baud " + std::string(serial::parityName(parity)) + " parity";
+}
+
+std::string presenceWord(drive::Presence p) {
+    switch (p) {
+        case drive::Presence::Present: return "present";
+        case drive::Presence::Doubtful: return "doubtful";
+        case drive::Presence::Absent: break;
+    }
+    return "absent";
+}
+
+void printFound(const drive::NodeFound& f, uint32_t baud, serial::Parity parity, bool csv,
+                std::ostream& out) {
+    const std::string model =
+        f.identified ? drive::modelName(f.identity.modelIndex, f.identity.brakeVariant != 0) +
+                           drive::powerText(f.identity.powerIndex)
+                     : std::string();
+    const std::string version = f.identified ? f.identity.swVersionText : std::string();
+    if (csv) {
+        out << int(f.node) << ',' << baud << ',' << serial::parityName(parity) << ','
+            << presenceWord(f.presence) << ',' << csvField(model) << ',' << csvField(version) << ','
+            << csvField(f.detail) << std::endl;
+        return;
+    }
+    out << "node " << int(f.node) << ", " << lineText(baud, parity) << ": ";
+    if (f.identified)
+        out << model << ", software " << version;
+    else
+        out << presenceWord(f.presence) << ", " << f.detail;
+    out << std::endl;
+}
+
+}  // namespace
+
+bool parseScanArguments(const std::vector<std::string>& words, CliOptions& o, std::string& error) {
+    o.scanNodes.clear();
+    for (int n = 1; n <= 247; ++n) o.scanNodes.push_back(static_cast<uint8_t>(n));
+    o.scanBauds = {o.baud};
+    o.scanParities = {o.parity};
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        std::string name = words[i];
+        std::optional<std::string> value;
+        if (const std::size_t eq = name.find('='); eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+        }
+        if (name == "--csv") {
+            if (value) {
+                error = "--csv takes no value";
+                return false;
+            }
+            o.csv = true;
+            continue;
+        }
+        if (name != "--nodes" && name != "--baud" && name != "--parity") {
+            error = name.rfind("--", 0) == 0 ? "unknown option " + name + " for scan"
+                                             : "scan takes no argument " + name;
+            return false;
+        }
+        if (!value) {
+            if (i + 1 >= words.size()) {
+                error = name + " needs a value";
+                return false;
+            }
+            value = words[++i];
+        }
+        if (name == "--nodes") {
+            if (!parseNodeList(*value, o.scanNodes)) {
+                error = "--nodes is a list of node ids 1..247 and ranges: 1-247, 1,3,10-20";
+                return false;
+            }
+        } else if (name == "--baud") {
+            if (*value == "all") {
+                o.scanBauds = {9600, 19200};
+            } else if (*value == "9600" || *value == "19200") {
+                o.scanBauds = {*value == "9600" ? 9600U : 19200U};
+            } else {
+                error = "--baud is 9600, 19200 or all";
+                return false;
+            }
+        } else {
+            if (*value == "all") {
+                o.scanParities = {serial::Parity::None, serial::Parity::Odd, serial::Parity::Even};
+            } else if (const auto p = serial::parseParity(*value)) {
+                o.scanParities = {*p};
+            } else {
+                error = "--parity is none, odd, even or all";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+int runScanCommand(const CliOptions& o, std::ostream& out, std::ostream& err,
+                   const std::atomic<bool>* interrupted) {
+    net::LineDriver driver(o.netTimeoutMs);
+    serial::SerialLink link(driver);
+    drive::DriveLink drive(link);
+    drive.traffic = o.tracer;
+    if (o.csv) out << "node,baud,parity,presence,model,software_version,detail" << std::endl;
+    int present = 0;
+    // Through a gateway the line's speed and parity are set on the gateway:
+    // one pass over the nodes, whatever was asked for.
+    std::vector<uint32_t> bauds = o.scanBauds;
+    std::vector<serial::Parity> parities = o.scanParities;
+    if (net::isNetworkName(o.port) && bauds.size() * parities.size() > 1) {
+        err << "through a gateway the line's speed and parity are the gateway's: one pass\n";
+        bauds.resize(1);
+        parities.resize(1);
+    }
+    for (const uint32_t baud : bauds) {
+        for (const serial::Parity parity : parities) {
+            if (serial::openWithLine(link, o.port, baud, parity) != 0) {
+                err << "cannot open port " << o.port << ": " << link.active().openFailure.text
+                    << "\n";
+                return 1;
+            }
+            err << "scan: " << o.scanNodes.size() << " nodes at " << lineText(baud, parity) << "\n";
+            const auto began = std::chrono::steady_clock::now();
+            for (const uint8_t node : o.scanNodes) {
+                if (interrupted != nullptr && interrupted->load()) {
+                    err << "scan: interrupted at node " << int(node) << "; " << present
+                        << " found\n";
+                    return exitInterrupted;
+                }
+                const drive::NodeFound f = drive::probeNode(drive, node);
+                if (f.presence == drive::Presence::Absent) continue;
+                if (f.presence == drive::Presence::Present) ++present;
+                printFound(f, baud, parity, o.csv, out);
+            }
+            const double s =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+            char took[32];
+            std::snprintf(took, sizeof took, "%.1f", s);
+            err << "scan: " << lineText(baud, parity) << " done in " << took << " s\n";
+        }
+    }
+    err << "scan: " << present << (present == 1 ? " drive" : " drives") << " found\n";
+    return present > 0 ? 0 : 1;
+}
+
+}  // namespace selvane::cli
