@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 
+#include "cli/cli_line_driver.h"
 #include "cli/drive_commands.h"
 #include "cli/drive_session.h"
 #include "cli/firmware_command.h"
@@ -22,7 +23,6 @@
 #include "modbus/register_value.h"
 #include "modbus/result_text.h"
 #include "modbus/transaction.h"
-#include "net/line_driver.h"
 #include "serial/open_line.h"
 
 namespace selvane::cli {
@@ -132,7 +132,7 @@ int identify(serial::SerialLink& link, const CliOptions& o, std::ostream& out, s
 std::string usage() {
     return "usage: selvane-cli --port PORT [--baud 9600|19200] [--parity none|odd|even]\n"
            "                   [--node N] [--repeat N] [--lang en|it] [--trace]\n"
-           "                   [--net-timeout MS]\n"
+           "                   [--net-timeout MS] [--reply-margin MS]\n"
            "                   COMMAND ARGS...\n"
            "       selvane-cli --help\n"
            "commands:\n"
@@ -204,7 +204,9 @@ std::string usage() {
            "tcp://HOST:PORT speaks Modbus TCP (unit id = node), rtu+tcp://HOST:PORT sends\n"
            "the RTU frames as they are over TCP. Through a gateway a reply may take\n"
            "--net-timeout MS (0..60000, default 500) on top of the drive's reply window;\n"
-           "--baud and --parity are set on the gateway and not applied.\n"
+           "--baud and --parity are set on the gateway and not applied. On a serial port\n"
+           "a reply may take --reply-margin MS (0..10000, default 0) on top of the\n"
+           "drive's reply window, for a slow adapter or a radio link.\n"
            "Values are 0..65535, and the registers of one command end at 65535. Options\n"
            "take their value as the next argument or after '=' (--node=3). Defaults: 9600\n"
            "baud, even parity, node 1.\n"
@@ -332,8 +334,9 @@ Parsed parseArguments(const std::vector<std::string>& argv, CliOptions& o, std::
         if (argv[i].rfind("--trace=", 0) == 0) return fail("--trace takes no value");
         std::string name;
         const std::optional<std::string> v = optionValue(argv, i, name);
-        static const char* const known[] = {"--port",   "--baud", "--parity",    "--node",
-                                            "--repeat", "--lang", "--boot-code", "--net-timeout"};
+        static const char* const known[] = {"--port",      "--baud",        "--parity",
+                                            "--node",      "--repeat",      "--lang",
+                                            "--boot-code", "--net-timeout", "--reply-margin"};
         if (std::find(std::begin(known), std::end(known), name) == std::end(known)) {
             if (const CommandSpec* owner = commandOfOption(name))
                 return fail(name + " belongs after " + owner->name);
@@ -364,6 +367,9 @@ Parsed parseArguments(const std::vector<std::string>& argv, CliOptions& o, std::
         } else if (name == "--net-timeout") {
             if (!parseNumber(*v, 0, 60000, n)) return fail("--net-timeout is 0..60000 ms");
             o.netTimeoutMs = static_cast<uint32_t>(n);
+        } else if (name == "--reply-margin") {
+            if (!parseNumber(*v, 0, 10000, n)) return fail("--reply-margin is 0..10000 ms");
+            o.replyMarginMs = static_cast<uint32_t>(n);
         } else {
             if (*v != "en" && *v != "it") return fail("--lang is en or it");
             o.lang = *v;
@@ -507,7 +513,7 @@ int run(const CliOptions& options, std::ostream& out, std::ostream& err,
                                            : firmwareUpload(o, out, err, interrupted);
     if (o.command == "schedule") return runScheduleCommand(o, out, err, interrupted);
     if (o.command == "scan") return runScanCommand(o, out, err, interrupted);
-    net::LineDriver driver(o.netTimeoutMs);
+    CliLineDriver driver(o);
     serial::SerialLink link(driver);
     if (serial::openWithLine(link, o.port, o.baud, o.parity) != 0) {
         err << "cannot open port " << o.port << ": " << link.active().openFailure.text << "\n";

@@ -23,6 +23,9 @@ struct CliOptions {
     // --net-timeout: what a reply through a gateway may take on top of the
     // line's reply window; the serial path ignores it.
     uint32_t netTimeoutMs = 500;
+    // --reply-margin: what a reply on a serial port may take on top of the
+    // drive's reply window (a slow adapter, a radio link); 0 by default.
+    uint32_t replyMarginMs = 0;
     uint32_t baud = 9600;
     serial::Parity parity = serial::Parity::Even;
     uint8_t node = 1;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "cli/cli_line_driver.h"
 #include "common/clock.h"
 #include "drive/identification.h"
 #include "firmware/boot_request.h"
@@ -10,7 +11,6 @@
 #include "firmware/serial_upload_port.h"
 #include "firmware/upload.h"
 #include "modbus/result_text.h"
-#include "net/line_driver.h"
 #include "serial/open_line.h"
 
 namespace selvane::cli {
@@ -147,7 +147,7 @@ int firmwareUpload(const CliOptions& o, std::ostream& out, std::ostream& err,
         return 1;
     }
 
-    net::LineDriver driver(o.netTimeoutMs);
+    CliLineDriver driver(o);
     serial::SerialLink link(driver);
     if (serial::openWithLine(link, o.port, o.baud, o.parity) != 0) {
         err << "cannot open port " << o.port << ": " << link.active().openFailure.text << "\n";

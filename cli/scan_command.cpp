@@ -6,6 +6,7 @@
 #include <ostream>
 #include <vector>
 
+#include "cli/cli_line_driver.h"
 #include "cli/node_list.h"
 #include "cli/trace_writer.h"
 #include "common/csv.h"
@@ -13,7 +14,6 @@
 #include "drive/drive_link.h"
 #include "drive/identity.h"
 #include "drive/scan.h"
-#include "net/line_driver.h"
 #include "serial/open_line.h"
 #include "serial/parity.h"
 
@@ -118,7 +118,7 @@ bool parseScanArguments(const std::vector<std::string>& words, CliOptions& o, st
 
 int runScanCommand(const CliOptions& o, std::ostream& out, std::ostream& err,
                    const std::atomic<bool>* interrupted) {
-    net::LineDriver driver(o.netTimeoutMs);
+    CliLineDriver driver(o);
     serial::SerialLink link(driver);
     drive::DriveLink drive(link);
     drive.traffic = o.tracer;

@@ -6,10 +6,10 @@
 #include <mutex>
 #include <ostream>
 
+#include "cli/cli_line_driver.h"
 #include "cli/drive_session.h"
 #include "cli/headless_parameters.h"
 #include "common/strict_int.h"
-#include "net/line_driver.h"
 #include "params/entry.h"
 #include "params/parameter_table.h"
 #include "params/target_window.h"
@@ -299,7 +299,7 @@ int runScheduleCommand(const CliOptions& o, std::ostream& out, std::ostream& err
     schedule::ScheduleEditor editor;
     if (!readFile(o.scheduleFile, editor, command, err)) return 1;
 
-    net::LineDriver driver(o.netTimeoutMs);
+    CliLineDriver driver(o);
     serial::SerialLink link(driver);
     if (serial::openWithLine(link, o.port, o.baud, o.parity) != 0) {
         err << "cannot open port " << o.port << ": " << link.active().openFailure.text << "\n";

@@ -223,14 +223,17 @@ uint32_t awaitLateReply(serial::SerialLink& link, int port) {
     const uint32_t start = clock.nowMs();
     // Counted from the request: the part of the wait its own transaction
     // already spent is not waited again.
+    // A gateway's round trip or a slow link's margin lengthens it as it
+    // lengthens the reply window.
+    const uint32_t lateMs = lateReplyMs + driver.replyAllowanceMs(r.handle);
     const uint32_t sinceRequest = start - r.requestSentMs;
-    uint32_t quietFrom = sinceRequest < lateReplyMs ? lateReplyMs - sinceRequest : 0;
+    uint32_t quietFrom = sinceRequest < lateMs ? lateMs - sinceRequest : 0;
     uint32_t discarded = 0;
     uint8_t sink = 0;
     uint32_t got = 0;
     for (;;) {
         const uint32_t elapsed = clock.nowMs() - start;
-        if (elapsed >= quietFrom || elapsed >= lateReplyMs + drainLimitMs) break;
+        if (elapsed >= quietFrom || elapsed >= lateMs + drainLimitMs) break;
         const uint32_t wait = quietFrom - elapsed;
         if (!driver.setTimeouts(r.handle, {0, 0, wait, 0, 0})) break;
         if (!driver.read(r.handle, &sink, 1, got)) break;

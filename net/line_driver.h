@@ -16,6 +16,10 @@ public:
                         std::string lockFolder = serial::systemLockFolder())
         : serial_(std::move(lockFolder)), network_(allowanceMs) {}
 
+    // --reply-margin: what a reply on a serial port may take on top of the
+    // drive's reply window.
+    void setSerialReplyMargin(uint32_t ms) { serial_.setReplyMargin(ms); }
+
     std::unique_ptr<serial::DeviceClaim> claim(const std::string& devicePath,
                                                serial::OpenFailure& failure) override;
     serial::Handle open(const std::string& devicePath, serial::OpenFailure& failure) override;

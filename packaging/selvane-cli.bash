@@ -45,6 +45,7 @@ _selvane_cli_options=(
     "--force"
     "--trace"
     "--net-timeout=@number"
+    "--reply-margin=@number"
     "--csv"
     "--help"
 )

@@ -79,7 +79,8 @@ public:
     // that cannot tell say no.
     virtual bool lineGone(Handle) { return false; }
     // Milliseconds a reply may take on top of the line's own reply window:
-    // the round trip through a network gateway. A serial port adds nothing.
+    // the round trip through a network gateway, or the margin a slow serial
+    // link was given (an adapter with a long latency, a radio modem).
     virtual uint32_t replyAllowanceMs(Handle) { return 0; }
     // True when the far end is itself the master of the drive's line and
     // puts each request on it with the line's quiet time before it (a

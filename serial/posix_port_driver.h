@@ -36,10 +36,15 @@ public:
     bool write(Handle h, const uint8_t* buffer, uint32_t n, uint32_t& written) override;
     InputWait waitForInput(Handle h, uint32_t ms) override;
     bool lineGone(Handle h) override;
+    // What a reply may take on top of the drive's reply window on every port
+    // of this driver; 0 unless the technician gave a slow link a margin.
+    uint32_t replyAllowanceMs(Handle) override { return replyMarginMs_; }
+    void setReplyMargin(uint32_t ms) { replyMarginMs_ = ms; }
 
 private:
     Timeouts timeoutsOf(Handle h);
     std::string lockFolder_;
+    uint32_t replyMarginMs_ = 0;
     std::mutex mutex_;
     std::map<Handle, Timeouts> timeouts_;        // termios has no place for them
     std::map<Handle, LowLatencyState> latency_;  // undone at close

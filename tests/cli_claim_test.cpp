@@ -33,6 +33,11 @@ using testing::waitExit;
 const std::vector<sim::LoggedRequest> kIdentification = {{4, 17, 1, {}, true, 0},
                                                          {4, 16, 1, {}, true, 0}};
 
+// The programs that talk to the drive are given a reply margin: these tests
+// are about who holds the port, and a busy machine that wakes the simulated
+// drive late must not make the one that holds it give up the drive.
+const std::string kMargin[2] = {"--reply-margin", "1000"};
+
 std::unique_ptr<sim::SimulatedDrive> startDrive(sim::SimOptions o = {}) {
     o.lineDelay = true;
     auto drive = std::make_unique<sim::SimulatedDrive>(std::move(o));
@@ -72,7 +77,8 @@ TEST(TwoPrograms, StartedTogetherExactlyOneTalks) {
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
         drive->clearTraffic();
-        const std::vector<std::string> args = {"--port", drive->portPath(), "identify"};
+        const std::vector<std::string> args = {"--port", drive->portPath(), kMargin[0], kMargin[1],
+                                               "identify"};
         const Child a = spawnCli(args);
         const Child b = spawnCli(args);
         ASSERT_GT(a.pid, 0);
@@ -100,12 +106,17 @@ TEST(TwoPrograms, StartedTogetherExactlyOneTalks) {
 // (between its start and its end, a second apart at most) is refused.
 TEST(TwoPrograms, StartedWhileTheOtherRunsIsRefused) {
     auto drive = startDrive();
-    const Child watching = spawnCli({"--port", drive->portPath(), "watch", "--count", "40"});
+    const Child watching =
+        spawnCli({"--port", drive->portPath(), kMargin[0], kMargin[1], "watch", "--count", "40"});
     ASSERT_GT(watching.pid, 0);
     // Each late-comer starts once the watch has made a few more requests.
     for (const std::size_t requests : {2u, 8u, 20u, 40u, 80u}) {
         SCOPED_TRACE(requests);
-        ASSERT_TRUE(eventually([&] { return drive->traffic().size() >= requests; }, 10000ms));
+        if (!eventually([&] { return drive->traffic().size() >= requests; }, 10000ms)) {
+            const std::size_t heard = drive->traffic().size();
+            const Finished stalled = finish(watching, 0ms);
+            FAIL() << "the watch made " << heard << " requests; it said: " << stalled.err;
+        }
         const Finished late = finish(spawnCli({"--port", drive->portPath(), "identify"}));
         EXPECT_EQ(late.status, 1);
         EXPECT_NE(late.err.find(refusedBy("selvane-cli", watching.pid)), std::string::npos)
@@ -161,9 +172,10 @@ TEST(TwoPrograms, StartedDuringTheWindowsConnectSearchIsRefused) {
     EXPECT_EQ(f.sim->overlaps(), 0);
     // Released on purpose: the next program gets the port.
     f.form.connection().disconnect();
-    EXPECT_EQ(
-        finish(spawnCli({"--port", path, "--baud", "19200", "--parity", "odd", "identify"})).status,
-        0);
+    EXPECT_EQ(finish(spawnCli({"--port", path, "--baud", "19200", "--parity", "odd", kMargin[0],
+                               kMargin[1], "identify"}))
+                  .status,
+              0);
 }
 
 // A line gone with its adapter is closed so that the device can come back,
@@ -182,7 +194,9 @@ TEST(TwoPrograms, StartedWhileALostLineWaitsToBeOpenedAgainIsRefused) {
 
     ASSERT_EQ(serial::openWithLine(link, drive->portPath(), 9600, serial::Parity::Even), 0);
     ASSERT_EQ(link.closePort(port), 0);
-    EXPECT_EQ(finish(spawnCli({"--port", drive->portPath(), "identify"})).status, 0);
+    EXPECT_EQ(
+        finish(spawnCli({"--port", drive->portPath(), kMargin[0], kMargin[1], "identify"})).status,
+        0);
     EXPECT_EQ(drive->traffic(), kIdentification);
 }
 

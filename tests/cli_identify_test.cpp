@@ -106,5 +106,25 @@ TEST_F(CliLateDrive, ParamsSetWritesWhereTheDriveKeepsTheValue) {
     }
 }
 
+// A slow link (a radio modem, an adapter with a long latency) that delays
+// every reply by 250 ms: beyond the drive's reply window, so the drive is not
+// found, unless the technician gives the link a margin. Within the margin each
+// request is answered once, in step.
+TEST_F(CliLateDrive, EveryReplyLateIsReadWithinTheReplyMargin) {
+    const LateCase slowLink{"every reply 250 ms late", sim::Fault::Late, 250};
+    startDrive(slowLink);
+    EXPECT_EQ(runWith({"status"}), 1);
+    EXPECT_EQ(out.str(), "");
+
+    startDrive(slowLink);
+    EXPECT_EQ(runWith({"--reply-margin", "400", "status"}), 0) << err.str();
+    EXPECT_EQ(out.str().rfind("position ", 0), 0u) << out.str();
+    const std::vector<sim::LoggedRequest> heard = drive->traffic();
+    ASSERT_GE(heard.size(), 2u);
+    EXPECT_EQ(heard[0].start, 17);  // the layout-1 identification word, asked once
+    EXPECT_NE(heard[1].start, 17);
+    EXPECT_EQ(drive->overlaps(), 0);
+}
+
 }  // namespace
 }  // namespace selvane::cli
