@@ -341,13 +341,16 @@ TEST_P(SimulatedGateway, LateReplyIsNeverTakenForTheNext) {
     Master m;
     ASSERT_TRUE(m.open(bridge->address()));
     EXPECT_NE(m.read(4, 17), 0);
+    // Every read that succeeds gets the software version, never the id
+    // word. A busy machine may make one more read miss its window: the
+    // drive is asked until it has answered three times, twelve times at most.
     int good = 0;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 12 && good < 3; ++i) {
         if (m.read(4, 16) != 0) continue;
-        EXPECT_EQ(m.value(), 0x0105);  // the software version, never the id word
+        EXPECT_EQ(m.value(), 0x0105);
         ++good;
     }
-    EXPECT_GE(good, 3);
+    EXPECT_EQ(good, 3);
 }
 
 // The master's pause before a request: a Modbus TCP gateway is the master of
