@@ -77,6 +77,13 @@ AppParse parseAppArguments(int argc, const char* const* argv, const char* webSit
                 return AppParse::Error;
             }
             if (ms) options.netTimeoutMs = static_cast<uint32_t>(*ms);
+        } else if (takeValue(argc, argv, i, "--reply-margin", value, missing)) {
+            const std::optional<int32_t> ms = missing ? std::nullopt : tryParseInt(value);
+            if (!missing && (!ms || *ms < 0 || *ms > 10000)) {
+                if (error) *error = "--reply-margin is 0..10000 ms";
+                return AppParse::Error;
+            }
+            if (ms) options.replyMarginMs = static_cast<uint32_t>(*ms);
         } else if (!takeValue(argc, argv, i, "--screenshots", options.screenshotDir, missing)) {
             if (error) *error = "unknown option '" + std::string(a) + "'";
             return AppParse::Error;
@@ -102,7 +109,8 @@ std::string appUsage(std::string_view program) {
     std::string u = "Usage: ";
     u += program;
     u += " [--web-site URL] [--boot-code CODE] [--net-timeout MS]\n"
-         "                [--screenshots DIR] [--help] [--simulate [SIMULATOR OPTIONS]]\n"
+         "                [--reply-margin MS] [--screenshots DIR] [--help] [--simulate [SIMULATOR "
+         "OPTIONS]]\n"
          "\n"
          "Commissioning of one Selvane positioning drive over a serial line (Modbus RTU).\n"
          "\n"
@@ -116,6 +124,9 @@ std::string appUsage(std::string_view program) {
          "  --net-timeout MS    through a network gateway (a port tcp://HOST:PORT or\n"
          "                      rtu+tcp://HOST:PORT), what a reply may take on top of the\n"
          "                      drive's reply window: 0..60000 ms, default 500\n"
+         "  --reply-margin MS   on a serial port, what a reply may take on top of the\n"
+         "                      drive's reply window, for a slow adapter or a radio link:\n"
+         "                      0..10000 ms, default 0\n"
          "  --screenshots DIR   render each of the eight pages to DIR/page-N-NAME.png, then\n"
          "                      the alarm history (alarm-history.png), a schedule run\n"
          "                      (schedule-run.png) and the restore dialog\n"

@@ -1,7 +1,7 @@
 #pragma once
 // Command line of selvane-setup:
 //   selvane-setup [--web-site URL] [--boot-code CODE] [--net-timeout MS]
-//                 [--screenshots DIR] [--help] [--simulate [SIMULATOR OPTIONS]]
+//                 [--reply-margin MS] [--screenshots DIR] [--help] [--simulate [SIMULATOR OPTIONS]]
 // Every argument after --simulate belongs to the simulated drive's own options.
 #include <string>
 #include <string_view>
@@ -22,6 +22,10 @@ struct AppOptions {
     // --net-timeout: what a reply through a network gateway may take on top
     // of the drive's reply window (as selvane-cli's option).
     uint32_t netTimeoutMs = net::defaultNetAllowanceMs;
+    // --reply-margin: what a reply on a serial port may take on top of the
+    // drive's reply window, for a slow adapter or a radio link (as
+    // selvane-cli's option).
+    uint32_t replyMarginMs = 0;
 };
 
 enum class AppParse { Run, Help, SimulatorHelp, Error };

@@ -337,7 +337,7 @@ int runProgram(int argc, char** argv) {
             return 1;
         }
     }
-    DriveConnection connection(options.netTimeoutMs);
+    DriveConnection connection(options.netTimeoutMs, options.replyMarginMs);
     form::FormSettings settings;
     if (!options.webSite.empty()) settings.webSiteAddress = options.webSite;
     settings.bootCode = options.bootCode;

@@ -26,9 +26,13 @@ class TForm1;
 // name), and the drive link on top of it.
 struct DriveConnection {
     // netAllowanceMs: what a reply through a gateway may take on top of the
-    // drive's reply window (--net-timeout).
-    explicit DriveConnection(uint32_t netAllowanceMs = net::defaultNetAllowanceMs)
-        : driver(netAllowanceMs) {}
+    // drive's reply window (--net-timeout); serialMarginMs: the same on a
+    // serial port (--reply-margin).
+    explicit DriveConnection(uint32_t netAllowanceMs = net::defaultNetAllowanceMs,
+                             uint32_t serialMarginMs = 0)
+        : driver(netAllowanceMs) {
+        driver.setSerialReplyMargin(serialMarginMs);
+    }
     net::LineDriver driver;
     serial::SerialLink serial{driver};
     drive::DriveLink link{serial};
