@@ -221,11 +221,11 @@ uint32_t awaitLateReply(serial::SerialLink& link, int port) {
     serial::PortDriver& driver = link.driver();
     TickClock& clock = link.clock();
     const uint32_t start = clock.nowMs();
+    // A gateway's round trip or a slow link's margin lengthens the wait as
+    // it lengthens the reply window.
+    const uint32_t lateMs = lateReplyMs + driver.replyAllowanceMs(r.handle);
     // Counted from the request: the part of the wait its own transaction
     // already spent is not waited again.
-    // A gateway's round trip or a slow link's margin lengthens it as it
-    // lengthens the reply window.
-    const uint32_t lateMs = lateReplyMs + driver.replyAllowanceMs(r.handle);
     const uint32_t sinceRequest = start - r.requestSentMs;
     uint32_t quietFrom = sinceRequest < lateMs ? lateMs - sinceRequest : 0;
     uint32_t discarded = 0;

@@ -117,12 +117,12 @@ Result modbusTransaction(serial::SerialLink& link, uint8_t address, const Modbus
 // expected one, so that a refusal is seen at once.
 Result readReply(serial::SerialLink& link, int port, int32_t expectedLength);
 
-// Lets the line be quiet until lateReplyMs (plus the driver's reply allowance:
-// a gateway's round trip, a slow link's margin) have passed since the last
-// request went out (the record's requestSentMs), and a reply under way by then has
-// ended (drainQuietMs without a byte): whatever arrives meanwhile is read and
-// thrown away. Gives up after lateReplyMs + drainLimitMs on a line that never
-// goes quiet, or when the port fails. Returns the number of bytes thrown
+// Lets the line be quiet until lateReplyMs plus the driver's reply allowance
+// (a gateway's round trip, a slow link's margin) have passed since the last
+// request went out (the record's requestSentMs), and a reply under way by
+// then has ended (drainQuietMs without a byte): whatever arrives meanwhile is
+// read and thrown away. Gives up drainLimitMs after that time on a line that
+// never goes quiet, or when the port fails. Returns the number of bytes thrown
 // away: a late reply, when it is not 0. Requires the link lock.
 uint32_t awaitLateReply(serial::SerialLink& link, int port);
 
