@@ -121,9 +121,10 @@ Result readReply(serial::SerialLink& link, int port, int32_t expectedLength);
 // (a gateway's round trip, a slow link's margin) have passed since the last
 // request went out (the record's requestSentMs), and a reply under way by
 // then has ended (drainQuietMs without a byte): whatever arrives meanwhile is
-// read and thrown away. Gives up drainLimitMs after that time on a line that
-// never goes quiet, or when the port fails. Returns the number of bytes thrown
-// away: a late reply, when it is not 0. Requires the link lock.
+// read and thrown away. On a line that never goes quiet it gives up once that
+// time and drainLimitMs have passed since it was called, or when the port
+// fails. Returns the number of bytes thrown away: a late reply, when it is
+// not 0. Requires the link lock.
 uint32_t awaitLateReply(serial::SerialLink& link, int port);
 
 }  // namespace selvane::modbus
