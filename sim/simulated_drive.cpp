@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
@@ -80,6 +82,28 @@ std::string linkTarget(const std::string& path) {
     return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
 }
 
+// A drive is a machine of its own: it answers in its time whatever the
+// computer that plays it is doing. So the line's thread asks for a real-time
+// priority where the program may have one (root, or a real-time limit): the
+// lowest there is, or one step above the program's own when that is already
+// real-time, so that neither the master nor other work on the machine keeps
+// a reply waiting past the master's window. Without the right, the thread
+// keeps the priority it has and nothing changes.
+void standAboveTheMaster() {
+    int policy = 0;
+    sched_param param{};
+    if (pthread_getschedparam(pthread_self(), &policy, &param) != 0) return;
+    if (policy == SCHED_RR || policy == SCHED_FIFO) {
+        if (param.sched_priority >= sched_get_priority_max(policy)) return;
+        ++param.sched_priority;
+    } else {
+        policy = SCHED_RR;
+        param.sched_priority = sched_get_priority_min(SCHED_RR);
+    }
+    // Refused without the right: the thread goes on as it is.
+    (void)pthread_setschedparam(pthread_self(), policy, &param);
+}
+
 }  // namespace
 
 SimulatedDrive::SimulatedDrive(SimOptions options, DriveTime time)
@@ -102,7 +126,10 @@ SimulatedDrive::SimulatedDrive(SimOptions options, DriveTime time)
     }
 }
 
-SimulatedDrive::~SimulatedDrive() { stop(); }
+SimulatedDrive::~SimulatedDrive() {
+    stop();
+    for (const int fd : heldNumbers_) ::close(fd);
+}
 
 bool SimulatedDrive::start(std::string* error) {
     if (worker_.joinable() || master_ >= 0) {
@@ -229,13 +256,18 @@ void SimulatedDrive::closeLine() {
     wake_ = -1;
 }
 
-// Closes both ends of the pseudo-terminal and removes the link, but only
-// while it is still the one this drive made.
+// Closes the pseudo-terminal and removes the link, but only while it is
+// still the one this drive made. Closing the master side hangs the line up
+// and removes its device; the slave side is kept open (hung up, unusable) for
+// as long as this drive exists, because that keeps the system from giving the
+// terminal's number to the next pseudo-terminal opened: a program that lost
+// this line, and may still hold its name and its claim, never finds another
+// program's terminal under it.
 void SimulatedDrive::closePort() {
-    for (int* fd : {&master_, &slave_}) {
-        if (*fd >= 0) ::close(*fd);
-        *fd = -1;
-    }
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+    if (slave_ >= 0) heldNumbers_.push_back(slave_);
+    slave_ = -1;
     if (linkMade_ && linkTarget(options_.linkPath) == slavePath())
         ::unlink(options_.linkPath.c_str());
     linkMade_ = false;
@@ -313,6 +345,7 @@ bool SimulatedDrive::setInput(uint16_t reg, uint16_t value) {
 }
 
 void SimulatedDrive::run() {
+    standAboveTheMaster();
     while (true) {
         if (serve() != LineEnd::Unplug) break;
         if (!waitForReplug()) break;
@@ -661,8 +694,8 @@ bool SimulatedDrive::writeAll(std::span<const uint8_t> bytes) {
 // sees a hang-up.
 void SimulatedDrive::hangUp() {
     ::close(master_);
-    ::close(slave_);
     master_ = -1;
+    if (slave_ >= 0) heldNumbers_.push_back(slave_);  // as in closePort
     slave_ = -1;
     serving_.store(false);
 }

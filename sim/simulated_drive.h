@@ -236,6 +236,8 @@ private:
     int master_ = -1;
     int slave_ = -1;
     int wake_ = -1;  // eventfd: readable once stop() asks the worker to end
+    // The slave sides of the lines this drive closed (see closePort).
+    std::vector<int> heldNumbers_;
     bool linkMade_ = false;
     std::thread worker_;
 

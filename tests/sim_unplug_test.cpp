@@ -3,10 +3,14 @@
 // --link path gone), and comes back at the same path, where the tool's
 // reopen finds it.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
+#include <vector>
 #include <string>
 
 #include "drive/drive_link.h"
@@ -111,6 +115,76 @@ TEST(SimUnplug, TheAxisKeepsItsTimeWhileUnplugged) {
     const uint16_t positionLow = sim.input(3).value_or(0);
     ASSERT_TRUE(eventually([&] { return sim.input(3).value_or(0) > positionLow + 20; }));
     EXPECT_TRUE(sim.unplugged());
+}
+
+// The number of a pseudo-terminal the drive closed (an unplug, a stop) is
+// given to no other terminal while the drive exists: a program that lost the
+// line and still holds its name and its claim must never find someone else's
+// terminal under that name (parallel test runs open terminals all the time).
+// The system gives a new terminal the lowest free number, so terminals
+// opened and kept open until one has a higher number than the closed line's
+// would have met that number had it been free.
+std::vector<std::string> terminalsUpTo(const std::string& path) {
+    const auto numberOf = [](const std::string& p) {
+        return std::stoi(p.substr(p.rfind('/') + 1));
+    };
+    std::vector<int> open;
+    std::vector<std::string> names;
+    for (int i = 0; i < 256; ++i) {
+        const int fd = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        char name[64] = {};
+        if (fd < 0 || ::ptsname_r(fd, name, sizeof name) != 0) break;
+        open.push_back(fd);
+        names.emplace_back(name);
+        if (numberOf(name) > numberOf(path)) break;
+    }
+    for (const int fd : open) ::close(fd);
+    return names;
+}
+
+std::size_t openDescriptors() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+TEST(SimUnplug, TheNumberOfAClosedLineIsNotGivenToAnotherTerminal) {
+    testing::TempFolder dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::size_t descriptorsBefore = openDescriptors();
+    sim::SimOptions o;
+    o.linkPath = dir / "drive";
+    o.unplugAfter = 1;
+    o.replugMs = 600000;  // back at replug()
+    auto sim = std::make_unique<sim::SimulatedDrive>(o);
+    std::string error;
+    ASSERT_TRUE(sim->start(&error)) << error;
+    const std::string first = sim->slavePath();
+    {
+        serial::PosixPortDriver driver;
+        serial::SerialLink link(driver);
+        ASSERT_EQ(serial::openWithLine(link, o.linkPath, 9600, serial::Parity::Even), 0);
+        drive::DriveLink drive(link);
+        drive.nodeId = 1;
+        drive.map.fill(1);
+        int32_t value = 0;
+        ASSERT_EQ(drive.read(drive::Reg::alarmWord, value), 0);
+        ASSERT_TRUE(eventually([&] { return sim->unplugged(); }));
+        (void)link.closePort(serial::SerialLink::activePort);  // the line is dead
+    }
+    for (const std::string& t : terminalsUpTo(first)) EXPECT_NE(t, first) << "after the unplug";
+
+    sim->replug();
+    ASSERT_TRUE(eventually([&] { return !sim->unplugged() && exists(o.linkPath); }, 3000ms));
+    const std::string second = sim->slavePath();
+    sim->stop();
+    for (const std::string& t : terminalsUpTo(second)) {
+        EXPECT_NE(t, first) << "after the stop";
+        EXPECT_NE(t, second) << "after the stop";
+    }
+    // Once the drive is gone, so are the terminals it kept.
+    sim.reset();
+    EXPECT_EQ(openDescriptors(), descriptorsBefore);
 }
 
 }  // namespace
