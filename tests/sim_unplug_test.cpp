@@ -2,16 +2,16 @@
 // disappears as an unplugged USB adapter does (a hang-up, the device and its
 // --link path gone), and comes back at the same path, where the tool's
 // reopen finds it.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "drive/drive_link.h"
 #include "eventually.h"
