@@ -17,7 +17,6 @@
 
 #include "form_fixture.h"
 #include "model_port.h"
-#include "params/backup.h"
 #include "params/parameter_table.h"
 #include "sim/simulated_drive.h"
 #include "test_files.h"
@@ -473,10 +472,20 @@ TEST(ParameterPages, DefaultAsksSavesABackupThenPulsesLoadAndStore) {
     std::ifstream in(files[0]);
     std::stringstream text;
     text << in.rdbuf();
-    const params::BackupRead backup = params::readBackup(text.str());
-    ASSERT_TRUE(backup.backup) << backup.error;
-    EXPECT_EQ(backup.backup->values[static_cast<std::size_t>(params::Param::jogStepLenght)], 321);
-    EXPECT_EQ(backup.backup->selectors[static_cast<std::size_t>(params::Selector::watchdog)], 1);
+    // The backup's own text, line by line as params save writes it: the
+    // format's head, the jog step the drive held and its watchdog switched
+    // on, and the closing line.
+    const std::string saved = text.str();
+    std::size_t head = 0;
+    while (head < saved.size() && saved[head] == '#') {  // comment lines
+        const std::size_t end = saved.find('\n', head);
+        head = end == std::string::npos ? saved.size() : end + 1;
+    }
+    EXPECT_EQ(saved.compare(head, 21, "selvane-parameters 1\n"), 0) << saved;
+    EXPECT_NE(saved.find("\njog-step 321\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\nwatchdog on\n"), std::string::npos) << saved;
+    EXPECT_GE(saved.size(), 4U);
+    EXPECT_EQ(saved.substr(saved.size() - 4), "end\n") << saved;
     // Afterwards the window says that the defaults were loaded and where
     // the backup went.
     ASSERT_EQ(m.f.view.informations.size(), 1U);
