@@ -22,6 +22,7 @@
 #include "cli_child.h"
 #include "eventually.h"
 #include "sim/simulated_drive.h"
+#include "test_files.h"
 
 namespace selvane::cli {
 namespace {
@@ -367,13 +368,10 @@ TEST_F(CliDrive, WatchRidesThroughASilentDrive) {
 // the watch says so, opens the port again by its name, says when the drive
 // answers again, and goes on printing lines.
 TEST_F(CliDrive, WatchRidesThroughAnUnpluggedAdapter) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() /
-        ("selvane-watch-unplug-" + std::to_string(::getpid()) + "-" +
-         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    std::filesystem::create_directories(dir);
+    const testing::TempFolder dir;
+    ASSERT_FALSE(dir.path().empty());
     sim::SimOptions o;
-    o.linkPath = (dir / "port").string();
+    o.linkPath = dir / "port";
     o.unplugAfter = 20;  // five ticks
     o.replugMs = 1000;
     startDrive(o);
@@ -391,7 +389,6 @@ TEST_F(CliDrive, WatchRidesThroughAnUnpluggedAdapter) {
     EXPECT_GE(lines(out.str()).size(), 6u) << out.str();
     EXPECT_TRUE(drive->serving());
     drive->stop();
-    std::filesystem::remove_all(dir);
 }
 
 // A jog release that the drive does not confirm (it went silent after the

@@ -23,6 +23,7 @@
 #include "form_fixture.h"
 #include "model_port.h"
 #include "sim/rtu_slave.h"
+#include "test_files.h"
 
 namespace selvane::form {
 namespace {
@@ -391,13 +392,10 @@ TEST(LostReplyOnTheLine, AStopDuringAMoveStopsTheAxis) {
 // stays pending (said in red), and is the first write once the drive is back,
 // before any other; the axis stops.
 TEST(LostReplyOnTheLine, AJogReleasedDuringAnUnplugIsDeliveredWhenTheDriveIsBack) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() /
-        ("selvane-jog-unplug-" + std::to_string(::getpid()) + "-" +
-         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    std::filesystem::create_directories(dir);
+    const testing::TempFolder dir;
+    ASSERT_FALSE(dir.path().empty());
     sim::SimOptions options;
-    options.linkPath = (dir / "port").string();
+    options.linkPath = dir / "port";
     options.replugMs = 60000;  // back at replug()
     LineWindow w(options);
     ASSERT_EQ(w.f.form.navigation().currentPage(), page::main);
@@ -434,7 +432,6 @@ TEST(LostReplyOnTheLine, AJogReleasedDuringAnUnplugIsDeliveredWhenTheDriveIsBack
     w.tick();
     EXPECT_FALSE(w.f.view.visible(C::Label_motionAlert));
     w.drive->stop();
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

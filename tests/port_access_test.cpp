@@ -16,6 +16,7 @@
 
 #include "form/link_texts.h"
 #include "serial/open_failure.h"
+#include "test_files.h"
 
 namespace selvane::serial {
 namespace {
@@ -131,12 +132,12 @@ TEST(PortAccess, AdviceFollowsWhoMayReadAndWriteThePort) {
 }
 
 TEST(PortAccess, ReadsTheOwnerGroupAndBitsOfTheDevice) {
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("port-access-" + std::to_string(::getpid()));
+    const testing::TempFolder dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string file = dir / "port";
     std::ofstream(file).put('x');
     ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
-    const PortAccess a = portAccessOf(file.string());
-    std::filesystem::remove(file);
+    const PortAccess a = portAccessOf(file);
     EXPECT_TRUE(a.known);
     EXPECT_EQ(a.mode, 0640u);
     EXPECT_EQ(a.ownerId, ::geteuid());
