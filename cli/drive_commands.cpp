@@ -144,9 +144,9 @@ bool enterTarget(DriveSession& s, int32_t target, params::ParameterCache& cache,
             << ") failed: " << s.describe(read.result) << "; nothing written\n";
         return false;
     }
-    io.type(params::parameterInfo(Param::target).field, std::to_string(target));
     const params::EntryOutcome entry = params::enterParameter(
-        Param::target, io, cache, params::entryContextOf(s.identity, s.link.map));
+        Param::target, params::enteredAlone(Param::target, std::to_string(target), cache), io,
+        cache, params::entryContextOf(s.identity, s.link.map));
     switch (entry.status) {
         case params::EntryStatus::written: break;
         case params::EntryStatus::unchanged: break;  // only when leaving a field
@@ -164,10 +164,10 @@ bool enterTarget(DriveSession& s, int32_t target, params::ParameterCache& cache,
             err << "move: " << entry.message << '\n';
             return false;
     }
-    if (const int32_t f = io.takeCommitFailure(); f != 0) {
+    if (entry.commitResult != 0) {
         err << "move: committing the target is not confirmed (the commit or the alarm word read "
                "failed): "
-            << s.describe(f) << '\n';
+            << s.describe(entry.commitResult) << '\n';
         return false;
     }
     return true;

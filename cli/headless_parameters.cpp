@@ -2,11 +2,8 @@
 
 namespace selvane::cli {
 
-std::string HeadlessParameters::text(ui::Control c) {
-    const auto it = fields_.find(c);
-    return it == fields_.end() ? std::string() : it->second;
-}
-
-void HeadlessParameters::setText(ui::Control c, const std::string& text) { fields_[c] = text; }
+HeadlessParameters::HeadlessParameters(DriveSession& session)
+    : DriveParameterIo(session.link, session.commands, session.live,
+                       [&session] { return session.live.readAlarmWord(); }) {}
 
 }  // namespace selvane::cli

@@ -56,7 +56,7 @@ struct Connected {
     explicit Connected(DriveSession& s)
         : session(s), io(s), options(s.link, s.commands, lastControlWord) {}
 
-    int32_t read(Param p) {
+    params::ParameterRead read(Param p) {
         return params::readParameter(p, io, cache, session.identity.modelIndex);
     }
 };
@@ -89,17 +89,18 @@ int show(Connected& c, const std::string& pageWord, std::ostream& out, std::ostr
     bool failed = false;
     const std::vector<int> pages = *pagesOf(pageWord);
     // The values the ranges and limits are computed from come first.
-    for (Param p : {Param::pulsePerRev, Param::preset}) c.read(p);
+    for (Param p : {Param::pulsePerRev, Param::preset}) (void)c.read(p);
     for (int page : pages) {
         for (const params::ParameterInfo& info : params::parameterTable()) {
             if (info.page != page || !inLayout(info.param, s)) continue;
-            const int32_t r = c.read(info.param);
-            if (r != 0) {
-                err << "params: reading " << info.cliName << " failed: " << s.describe(r) << '\n';
+            const params::ParameterRead read = c.read(info.param);
+            if (!read.result.ok()) {
+                err << "params: reading " << info.cliName << " failed: " << s.describe(read.result)
+                    << '\n';
                 failed = true;
                 continue;
             }
-            out << info.cliName << ' ' << c.io.text(info.field) << '\n';
+            out << info.cliName << ' ' << params::shownText(*read.display.last(info.param)) << '\n';
         }
         for (const params::SelectorInfo& info : params::selectorTable()) {
             if (info.page != page || !shown(info.selector, s)) continue;
@@ -136,8 +137,8 @@ int setParameter(Connected& c, Param p, const std::string& valueText, std::ostre
     // them.
     for (Param q : {Param::pulsePerRev, Param::preset, Param::deltaSpacePos, Param::deltaSpaceNeg,
                     Param::jogSpeed, Param::workSpeed, Param::target, p}) {
-        const int32_t r = c.read(q);
-        if (r != 0) {
+        const Result r = c.read(q).result;
+        if (!r.ok()) {
             err << "params: reading " << params::parameterInfo(q).cliName
                 << " failed: " << s.describe(r) << "; nothing written\n";
             return 1;
@@ -147,13 +148,13 @@ int setParameter(Connected& c, Param p, const std::string& valueText, std::ostre
     // written and committed again.
     const std::optional<drive::SetupJudgement> before = judgementNow(c);
     if (c.cache.value(p) == *value && before && !before->invalid) {
-        out << info.cliName << ' ' << c.io.text(info.field) << '\n';
+        out << info.cliName << ' ' << c.cache.value(p) << '\n';
         err << "params: the drive holds " << info.cliName << ' ' << *value
             << " already; nothing written\n";
         return 0;
     }
-    c.io.type(info.field, valueText);
-    const params::EntryOutcome entry = params::enterParameter(p, c.io, c.cache, contextOf(s));
+    const params::EntryOutcome entry = params::enterParameter(
+        p, params::enteredAlone(p, valueText, c.cache), c.io, c.cache, contextOf(s));
     const std::string what = std::string(info.cliName) + ' ' + std::to_string(*value);
     switch (entry.status) {
         case params::EntryStatus::written: break;
@@ -175,17 +176,21 @@ int setParameter(Connected& c, Param p, const std::string& valueText, std::ostre
             return 1;
     }
     if (entry.chainStopped) {
-        err << "params: " << c.io.conversionError()
+        err << "params: " << entry.message
             << "; the values that depend on pulses per revolution were not all confirmed\n";
         return 1;
     }
-    const std::string held = c.io.text(info.field);
-    if (held == params::failedReadText) {
+    // What the drive holds after the read-back; as entered when nothing was
+    // read (the port had closed).
+    const std::optional<params::EntryShows> shown = entry.display.last(p);
+    const bool readBackFailed = shown && shown->kind == params::EntryShows::Kind::readFailed;
+    const std::string held = shown ? params::shownText(*shown) : valueText;
+    if (readBackFailed) {
         err << "params: " << what << " was written, but reading it back failed\n";
     } else {
         out << info.cliName << ' ' << held << '\n';
     }
-    bool taken = reportVerdict(what, entry.verdict, err) && held != params::failedReadText;
+    bool taken = reportVerdict(what, entry.verdict, err) && !readBackFailed;
     for (const auto& [dependent, verdict] : entry.dependentsWritten)
         taken = reportVerdict(params::parameterInfo(dependent).cliName, verdict, err) && taken;
     if (!entry.dependentsRefused.empty()) {

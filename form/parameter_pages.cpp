@@ -37,10 +37,6 @@ std::string utcStamp() {
 
 }  // namespace
 
-void WindowParameterIo::showConversionError(ui::Control field, const std::string& message) {
-    ctx_.view.showError(message + " (" + fieldCaption(ctx_.view, field) + ")");
-}
-
 void ParameterPages::bind(Bindings& b) {
     for (const params::ParameterInfo& info : params::parameterTable()) {
         const Param p = info.param;
@@ -69,11 +65,17 @@ params::EntryContext ParameterPages::entryContext() const {
 }
 
 Result ParameterPages::readParameter(Param p) {
-    return params::readParameter(p, io_, ctx_.parameters, ctx_.identity.modelIndex);
+    const params::ParameterRead read =
+        params::readParameter(p, io_, ctx_.parameters, ctx_.identity.modelIndex);
+    fields_.show(read.display);
+    return read.result;
 }
 
 params::TargetWindowRead ParameterPages::readTargetWindow() {
-    return params::readTargetWindow(io_, ctx_.parameters, ctx_.identity.modelIndex);
+    params::TargetWindowRead read =
+        params::readTargetWindow(io_, ctx_.parameters, ctx_.identity.modelIndex);
+    fields_.show(read.display);
+    return read;
 }
 
 Result ParameterPages::runPageRead(const params::PageRead& read) {
@@ -149,7 +151,8 @@ void ParameterPages::showRefused(Param p, const params::EntryOutcome& out) {
 
 void ParameterPages::enterParameter(Param p, params::Confirmation how) {
     const params::EntryOutcome out =
-        params::enterParameter(p, io_, ctx_.parameters, entryContext(), how);
+        params::enterParameter(p, fields_.entries(), io_, ctx_.parameters, entryContext(), how);
+    fields_.show(out);
     if (out.status == params::EntryStatus::unchanged) return;
     if (out.status == params::EntryStatus::noRule) showInRed(out.message);
     if (out.status == params::EntryStatus::outOfRange) showRefused(p, out);
@@ -232,8 +235,9 @@ void ParameterPages::hideOutcomes() {
 }
 
 std::optional<int32_t> ParameterPages::enterTarget() {
-    const params::EntryOutcome out =
-        params::enterParameter(Param::target, io_, ctx_.parameters, entryContext());
+    const params::EntryOutcome out = params::enterParameter(Param::target, fields_.entries(), io_,
+                                                            ctx_.parameters, entryContext());
+    fields_.show(out);
     if (out.status == params::EntryStatus::conversionError) return std::nullopt;
     if (out.status == params::EntryStatus::noRule) {
         showInRed(out.message);

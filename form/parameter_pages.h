@@ -19,6 +19,7 @@
 #include "form/command_authority.h"
 #include "form/form_context.h"
 #include "form/languages.h"
+#include "form/parameter_fields.h"
 #include "form/polling.h"
 #include "i18n/messages.h"
 #include "i18n/texts.h"
@@ -31,24 +32,6 @@
 
 namespace selvane::form {
 
-// The window's side of parameter entry: the fields are the window's, the
-// conversion error is its standard error message naming the field.
-class WindowParameterIo : public params::DriveParameterIo {
-public:
-    WindowParameterIo(FormContext& ctx, Polling& polling)
-        : DriveParameterIo(ctx.link, ctx.commands, ctx.live,
-                           [&polling] { return polling.readAlarmWord(); }),
-          ctx_(ctx) {}
-    std::string text(ui::Control c) override { return ctx_.view.text(c); }
-    void setText(ui::Control c, const std::string& text) override { ctx_.view.setText(c, text); }
-    void setVisible(ui::Control c, bool shown) override { ctx_.view.setVisible(c, shown); }
-    // "'<text>' is not a valid integer value (<caption of the field>)".
-    void showConversionError(ui::Control field, const std::string& message) override;
-
-private:
-    FormContext& ctx_;
-};
-
 // The message under a field for a verdict that is not a plain "taken".
 i18n::Message verdictMessage(params::Verdict v);
 
@@ -60,7 +43,8 @@ public:
           polling_(polling),
           authority_(authority),
           languages_(languages),
-          io_(ctx, polling),
+          io_(ctx.link, ctx.commands, ctx.live, [&polling] { return polling.readAlarmWord(); }),
+          fields_(ctx.view),
           options_(ctx.link, ctx.commands, ctx.lastControlWord) {}
 
     void bind(Bindings& bindings);
@@ -142,7 +126,8 @@ private:
     Polling& polling_;
     CommandAuthority& authority_;
     Languages& languages_;
-    WindowParameterIo io_;
+    params::DriveParameterIo io_;
+    ParameterFields fields_;
     params::DriveOptions options_;
 };
 

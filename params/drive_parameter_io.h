@@ -4,7 +4,7 @@
 // transaction in the link's calling order, and a commit is a pulse of the
 // store-parameters bit through the command flags (two read-modify-writes of
 // the control word) followed by the alarm word read that refreshes the
-// invalid-parameter marks. The fields are the integrator's.
+// invalid-parameter marks.
 #include <cstdint>
 #include <functional>
 

@@ -1,13 +1,17 @@
 #pragma once
-// Reading a parameter back and confirming a typed value, as procedures over a
-// narrow interface: the caller supplies the register I/O (in the link's
-// calling order), the commit pulse and the window's fields; everything else —
-// defaults, conversion, range test, which registers are written and read back
-// in which order, what the fields and the target mark show — is decided here.
-#include <array>
+// Reading a parameter back and confirming an entered value, as procedures
+// over a narrow interface: the caller supplies the register I/O (in the
+// link's calling order), the commit pulse and what was entered; everything
+// else — defaults, conversion, range test, which registers are written and
+// read back in which order, what each entry shows afterwards, whether the
+// target mark is shown — is decided here and handed back in parameters and
+// values. The window's parameter pages put it into their fields and labels,
+// the command line prints it.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/result.h"
@@ -17,13 +21,13 @@
 #include "params/parameter_cache.h"
 #include "params/parameter_table.h"
 #include "params/verdict.h"
-#include "ui/control.h"
 
 namespace selvane::params {
 
 // Result of an operation on a port that is not open (nothing was sent).
 constexpr int32_t portClosed = code::portNotOpen;
 
+// The drive side of the procedures.
 class ParameterIo {
 public:
     virtual ~ParameterIo() = default;
@@ -49,38 +53,57 @@ public:
     // Reads the alarm word (and the mask when it flags invalid parameters),
     // as the commit does after its pulse.
     virtual Result readSetupJudgement() = 0;
-
-    // The window.
-    virtual std::string text(ui::Control c) = 0;
-    virtual void setText(ui::Control c, const std::string& text) = 0;
-    virtual void setVisible(ui::Control c, bool shown) = 0;
-    // The standard error display, for the text of a field that is not an
-    // integer ("'%s' is not a valid integer value"). It may throw: the
-    // confirmation then ends there.
-    virtual void showConversionError(ui::Control field, const std::string& message) = 0;
-
-    // The text the read-back last put into the field of p (a limit switch:
-    // the limit its delta space gave), so that leaving a field the user did
-    // not change writes nothing; nothing after a failed read.
-    const std::optional<std::string>& shownFromDrive(Param p) const {
-        return shown_[static_cast<std::size_t>(p)];
-    }
-    void noteShownFromDrive(Param p, std::optional<std::string> text) {
-        shown_[static_cast<std::size_t>(p)] = std::move(text);
-    }
-
-private:
-    std::array<std::optional<std::string>, paramCount> shown_{};
 };
 
-// Reads a parameter from the drive into the cache and its field; the limit
-// switches are read through their delta spaces. On success the field shows the
-// decimal value; a delta space also refreshes its limit field, the jog step
-// length the label "increm. " + value. On failure the field shows
-// " - - - " and the cache keeps its value. With the port closed nothing
-// changes. The target is followed by the target mark (shown while the cached
-// target lies outside the window), also after a failed read.
-Result readParameter(Param p, ParameterIo& io, ParameterCache& cache, int32_t modelIndex);
+// What a parameter's entry shows after one step of a procedure.
+struct EntryShows {
+    enum class Kind : uint8_t {
+        // value: what the drive holds, as its read-back gave it (a limit
+        // switch: the limit its delta space gives). After an entry of the
+        // target, acceleration, deceleration or position window: the value
+        // last read whole, also when the read-back failed.
+        fromDrive,
+        // The read failed: the entry holds no value of the drive's.
+        readFailed,
+        // value: the default an entry confirmed empty took, before it was
+        // written (the read-back follows unless the port is closed).
+        emptyDefault,
+    };
+    Param param = Param::target;
+    Kind kind = Kind::fromDrive;
+    int32_t value = 0;
+
+    friend bool operator==(const EntryShows&, const EntryShows&) = default;
+};
+
+// The text of what an entry shows: the decimal value, or failedReadText.
+std::string shownText(const EntryShows& shows);
+
+// What a procedure left in the entries and the target mark.
+struct EntryDisplay {
+    // In the order the procedure made them; a parameter may appear more
+    // than once, the last one stands.
+    std::vector<EntryShows> shows;
+    // Set by every read of the target that reached the link (a failed one
+    // too): whether the target mark is shown, the cached target lying outside
+    // the target window.
+    std::optional<bool> targetMark;
+
+    // What the entry of p shows last, or nothing when the procedure left it
+    // as it was.
+    std::optional<EntryShows> last(Param p) const;
+};
+
+// Reads a parameter from the drive into the cache; the limit switches are
+// read through their delta spaces, and a delta space also gives its limit.
+// On success its entry shows the value, on failure readFailed and the cache
+// keeps its value. With the port closed nothing changes. A read of the target
+// judges the target mark, also after a failed read.
+struct ParameterRead {
+    Result result;
+    EntryDisplay display;
+};
+ParameterRead readParameter(Param p, ParameterIo& io, ParameterCache& cache, int32_t modelIndex);
 
 // Reads what the target window is made of (pulses per revolution, the preset,
 // both software limits) as readParameter does, stopping at the first read
@@ -89,11 +112,30 @@ Result readParameter(Param p, ParameterIo& io, ParameterCache& cache, int32_t mo
 struct TargetWindowRead {
     Result result;
     Param failed = Param::pulsePerRev;
+    EntryDisplay display;
 };
 TargetWindowRead readTargetWindow(ParameterIo& io, ParameterCache& cache, int32_t modelIndex);
 
+// An entry as it stands when it is confirmed: its text, and whether that is
+// still what the drive was last shown to hold in it (a read-back put it there
+// and the user did not change it since).
+struct Entry {
+    std::string text;
+    bool asShown = false;
+};
+
+// The entries as they stand, asked for by parameter as the confirmation
+// needs them: the one confirmed, and for pulses per revolution each of its
+// dependents. Within one confirmation an entry it has shown something in
+// stands at what it showed, without asking.
+using Entries = std::function<Entry(Param)>;
+
+// The command line's entry: p entered as text, every other parameter standing
+// at the value the cache holds, as the drive was shown to hold it.
+Entries enteredAlone(Param p, std::string text, const ParameterCache& cache);
+
 enum class EntryStatus : uint8_t {
-    unchanged,        // left unchanged (leaving the field): nothing written, nothing read
+    unchanged,        // left unchanged (leaving the entry): nothing written, nothing read
     written,          // accepted, written and committed: the verdict says whether it was taken
     writeFailed,      // accepted, the write failed: not committed
     outOfRange,       // not written
@@ -111,26 +153,32 @@ struct EntryOutcome {
     Verdict verdict = Verdict::notConfirmed;
     EntryRule rule;       // the rule tested against (not for noRule)
     std::string message;  // the conversion error, or why there is no rule
+    // The entry whose text did not convert ("'%s' is not a valid integer
+    // value", in message): the parameter itself (conversionError), or the
+    // dependent that stopped the chain of pulses per revolution.
+    std::optional<Param> notConverted;
     // Pulses per revolution only: a dependent's text did not convert, so the
-    // chain stopped there (that dependent showed the conversion error).
+    // chain stopped there.
     bool chainStopped = false;
     // Pulses per revolution only: the dependents written in the chain (their
-    // fields had been changed), each with the drive's verdict, and those the
+    // entries had been changed), each with the drive's verdict, and those the
     // drive marks invalid at the chain's end.
     std::vector<std::pair<Param, Verdict>> dependentsWritten;
     std::vector<Param> dependentsRefused;
+    // What the entries (the parameter's, its dependents', those read back
+    // with it) and the target mark show afterwards.
+    EntryDisplay display;
 };
 
-// How a field is confirmed: Enter confirms it as it stands; leaving it
-// confirms it only when its text is not what the read-back last put there
-// (a field the user did not change writes nothing).
+// How an entry is confirmed: Enter confirms it as it stands; leaving it
+// confirms it only when it is not as the drive was last shown to hold it
+// (an entry the user did not change writes nothing).
 enum class Confirmation : uint8_t { enter, leave };
 
-// Confirms the field of p (Enter, or leaving the field):
-// 0. leaving a field whose text is what the read-back last put there does
-//    nothing at all;
-// 1. an empty field gets its empty-field text;
-// 2. the text is converted strictly; a text that is not an integer shows the
+// Confirms the entry of p (Enter, or leaving the entry):
+// 0. leaving an entry that stands as shown does nothing at all;
+// 1. an empty entry takes its empty-entry default;
+// 2. the text is converted strictly; a text that is not an integer is a
 //    conversion error and ends everything here;
 // 3-4. a value inside the accepted range is written (a limit switch as the
 //    distance |v − preset| to its delta space) and, when the write succeeded,
@@ -139,8 +187,8 @@ enum class Confirmation : uint8_t { enter, leave };
 // 5. read back, written or not: the parameter (a limit switch: its delta
 //    space); the preset with both delta spaces and the target; pulses per
 //    revolution instead confirms jog speed, work speed, preset and both delta
-//    spaces on their own fields with the cache of that moment, as leaving
-//    each field would (a dependent the user did not change is not written
+//    spaces on their own entries with the cache of that moment, as leaving
+//    each entry would (a dependent the user did not change is not written
 //    again: the drive judges it with the new pulses per revolution at the
 //    commit that follows the new value), and reads pulses per revolution
 //    back; the dependents the drive then marks invalid are named. A
@@ -148,9 +196,9 @@ enum class Confirmation : uint8_t { enter, leave };
 // 6. target, acceleration, deceleration and position window then show the
 //    cached value, so they show the last good value even when the read failed.
 // Without a rule (see entry_rules.h) nothing is converted or written; the
-// read-back of step 5 and step 6 still run, so the field returns to the
+// read-back of step 5 and step 6 still run, so the entry returns to the
 // drive's value.
-EntryOutcome enterParameter(Param p, ParameterIo& io, ParameterCache& cache,
+EntryOutcome enterParameter(Param p, const Entries& entries, ParameterIo& io, ParameterCache& cache,
                             const EntryContext& drive, Confirmation how = Confirmation::enter);
 
 }  // namespace selvane::params

@@ -1,11 +1,13 @@
 // Read-back and the entry procedure against a recording drive: the sequence
-// of register writes, commits and reads is what the drive sees, the fields
-// are what the window shows.
+// of register writes, commits and reads is what the drive sees; the entries
+// are given as the user left them, and the outcome says what each entry and
+// the target mark show afterwards.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,15 +19,27 @@
 #include "serial/posix_port_driver.h"
 
 namespace selvane::params {
+
+// "jog-speed 1066 (from the drive)" in a failure message.
+void PrintTo(const EntryShows& s, std::ostream* os) {
+    *os << parameterInfo(s.param).cliName << ' ' << shownText(s)
+        << (s.kind == EntryShows::Kind::emptyDefault ? " (empty-entry default)" : "");
+}
+
 namespace {
 
 using drive::Reg;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
-using ui::Control;
 
 constexpr int32_t kSilentDrive = 0x200C000;  // a transaction that got no reply
 constexpr int32_t kRegisterNotAvailable = 1234;
+
+// What an entry shows: the drive's value, a failed read, an empty entry's
+// default.
+EntryShows held(Param p, int32_t v) { return {p, EntryShows::Kind::fromDrive, v}; }
+EntryShows failed(Param p) { return {p, EntryShows::Kind::readFailed, 0}; }
+EntryShows defaulted(Param p, int32_t v) { return {p, EntryShows::Kind::emptyDefault, v}; }
 
 // A drive of one layout behind the ParameterIo interface. Every register
 // access that reaches the line is logged as "read NAME" / "write NAME VALUE",
@@ -66,16 +80,6 @@ public:
         return judgement ? 0 : kSilentDrive;
     }
 
-    std::string text(Control c) override {
-        auto it = texts.find(c);
-        return it != texts.end() ? it->second : ui::controlInfo(c).text;
-    }
-    void setText(Control c, const std::string& t) override { texts[c] = t; }
-    void setVisible(Control c, bool shown) override { visible[c] = shown; }
-    void showConversionError(Control, const std::string& message) override {
-        errors.push_back(message);
-    }
-
     drive::RegisterMap map;
     std::map<Reg, int32_t> registers;
     std::optional<drive::SetupJudgement> judgement = drive::SetupJudgement{};
@@ -86,13 +90,11 @@ public:
     std::set<Reg> refuses;  // writes are refused, reads answered
     bool portOpen = true;
     std::vector<std::string> log;
-    std::map<Control, std::string> texts;
-    std::map<Control, bool> visible;
-    std::vector<std::string> errors;
 };
 
 // A model-0 drive in profile 0 with P = 1024, C = 0, both delta spaces 523263,
-// and the cache holding what it has read from it.
+// and the cache holding what it has read from it. The entries are those a
+// case gives; the procedure asking for any other one is a failure.
 struct Bench {
     explicit Bench(int32_t profile = 0, EntryContext context = {0, 0, 1})
         : io(profile), drive(context) {
@@ -112,18 +114,31 @@ struct Bench {
         cache.acceleration = 1000;
     }
     void setDrive(Reg r, int32_t v) { io.registers[r] = v; }
-    void type(Param p, const std::string& t) { io.texts[parameterInfo(p).field] = t; }
-    std::string field(Param p) { return io.text(parameterInfo(p).field); }
-    EntryOutcome enter(Param p) { return enterParameter(p, io, cache, drive); }
-    EntryOutcome leave(Param p) { return enterParameter(p, io, cache, drive, Confirmation::leave); }
+    // The user typed t into the entry of p.
+    void type(Param p, const std::string& t) { entries[p] = {t, false}; }
+    // The entry of p stands as the drive was shown to hold it.
+    void asShown(Param p) { entries[p] = {decimalText(cache.value(p)), true}; }
+    Entries standing() {
+        return [this](Param p) {
+            const auto it = entries.find(p);
+            if (it != entries.end()) return it->second;
+            ADD_FAILURE() << "the entry of " << parameterInfo(p).cliName << " was asked for";
+            return Entry{};
+        };
+    }
+    EntryOutcome enter(Param p) { return enterParameter(p, standing(), io, cache, drive); }
+    EntryOutcome leave(Param p) {
+        return enterParameter(p, standing(), io, cache, drive, Confirmation::leave);
+    }
 
     RecordingIo io;
     ParameterCache cache;
     EntryContext drive;
+    std::map<Param, Entry> entries;
 };
 
-// One confirmation of one field: what is sent, what the field shows after.
-TEST(EnterParameter, OneFieldWritesCommitsAndReadsBack) {
+// One confirmation of one entry: what is sent, what the entries show after.
+TEST(EnterParameter, OneEntryWritesCommitsAndReadsBack) {
     struct Case {
         const char* name;
         int32_t profile;
@@ -132,7 +147,7 @@ TEST(EnterParameter, OneFieldWritesCommitsAndReadsBack) {
         const char* typed;
         EntryStatus status;
         std::vector<std::string> log;
-        const char* fieldAfter;
+        std::vector<EntryShows> shows;
     };
     const Case cases[] = {
         {"empty jog speed gets the gear default",
@@ -142,7 +157,7 @@ TEST(EnterParameter, OneFieldWritesCommitsAndReadsBack) {
          "",
          EntryStatus::written,
          {"write jogSpeed 1600", "store", "read jogSpeed"},
-         "1600"},
+         {defaulted(Param::jogSpeed, 1600), held(Param::jogSpeed, 1600)}},
         {"upper speed bound",
          0,
          {0, 0, 1},
@@ -150,7 +165,7 @@ TEST(EnterParameter, OneFieldWritesCommitsAndReadsBack) {
          "1600",
          EntryStatus::written,
          {"write workSpeed 1600", "store", "read workSpeed"},
-         "1600"},
+         {held(Param::workSpeed, 1600)}},
         {"above it: only read back",
          0,
          {0, 0, 1},
@@ -158,7 +173,7 @@ TEST(EnterParameter, OneFieldWritesCommitsAndReadsBack) {
          "1601",
          EntryStatus::outOfRange,
          {"read workSpeed"},
-         "1066"},
+         {held(Param::workSpeed, 1066)}},
         {"model 1 gear 3 accepts no speed at P 1024",
          1,
          {1, 3, 2},
@@ -166,15 +181,15 @@ TEST(EnterParameter, OneFieldWritesCommitsAndReadsBack) {
          "0",
          EntryStatus::outOfRange,
          {"read jogSpeed"},
-         "1066"},
-        {"empty position window gets 1",
+         {held(Param::jogSpeed, 1066)}},
+        {"empty position window gets 1, then shows the cached value",
          0,
          {0, 0, 1},
          Param::posWin,
          "",
          EntryStatus::written,
          {"write posWin 1", "store", "read posWin"},
-         "1"},
+         {defaulted(Param::posWin, 1), held(Param::posWin, 1), held(Param::posWin, 1)}},
         {"max following error, two registers",
          1,
          {1, 0, 2},
@@ -182,7 +197,7 @@ TEST(EnterParameter, OneFieldWritesCommitsAndReadsBack) {
          "1000000",
          EntryStatus::written,
          {"write maxFollErr 1000000", "store", "read maxFollErr"},
-         "1000000"},
+         {held(Param::maxFollErr, 1000000)}},
         {"max following error, one register",
          0,
          {0, 0, 1},
@@ -190,7 +205,7 @@ TEST(EnterParameter, OneFieldWritesCommitsAndReadsBack) {
          "65536",
          EntryStatus::outOfRange,
          {"read maxFollErr"},
-         "0"},
+         {held(Param::maxFollErr, 0)}},
         {"one register at its top",
          0,
          {0, 0, 1},
@@ -198,15 +213,15 @@ TEST(EnterParameter, OneFieldWritesCommitsAndReadsBack) {
          "65535",
          EntryStatus::written,
          {"write maxFollErr 65535", "store", "read maxFollErr"},
-         "65535"},
-        {"delta space at the span",
+         {held(Param::maxFollErr, 65535)}},
+        {"delta space at the span, with its limit",
          0,
          {0, 0, 1},
          Param::deltaSpacePos,
          "523263",
          EntryStatus::written,
          {"write deltaSpacePos 523263", "store", "read deltaSpacePos"},
-         "523263"},
+         {held(Param::deltaSpacePos, 523263), held(Param::limitPos, 523263)}},
         {"delta space one above",
          0,
          {0, 0, 1},
@@ -214,7 +229,7 @@ TEST(EnterParameter, OneFieldWritesCommitsAndReadsBack) {
          "523264",
          EntryStatus::outOfRange,
          {"read deltaSpacePos"},
-         "523263"},
+         {held(Param::deltaSpacePos, 523263), held(Param::limitPos, 523263)}},
         {"a limit may lie farther than a delta space",
          0,
          {0, 0, 1},
@@ -222,7 +237,7 @@ TEST(EnterParameter, OneFieldWritesCommitsAndReadsBack) {
          "1048575",
          EntryStatus::written,
          {"write deltaSpacePos 1048575", "store", "read deltaSpacePos"},
-         "1048575"},
+         {held(Param::deltaSpacePos, 1048575), held(Param::limitPos, 1048575)}},
         {"but not beyond revRange × P − 1",
          0,
          {0, 0, 1},
@@ -230,7 +245,7 @@ TEST(EnterParameter, OneFieldWritesCommitsAndReadsBack) {
          "1048576",
          EntryStatus::outOfRange,
          {"read deltaSpacePos"},
-         "523263"},
+         {held(Param::deltaSpacePos, 523263), held(Param::limitPos, 523263)}},
         {"negative limit as a distance",
          0,
          {0, 0, 1},
@@ -238,7 +253,7 @@ TEST(EnterParameter, OneFieldWritesCommitsAndReadsBack) {
          "-10",
          EntryStatus::written,
          {"write deltaSpaceNeg 10", "store", "read deltaSpaceNeg"},
-         "-10"},
+         {held(Param::deltaSpaceNeg, 10), held(Param::limitNeg, -10)}},
         {"absent register: write fails, read-back fails",
          1,
          {1, 0, 2},
@@ -246,7 +261,7 @@ TEST(EnterParameter, OneFieldWritesCommitsAndReadsBack) {
          "100",
          EntryStatus::writeFailed,
          {},
-         " - - - "},
+         {failed(Param::startTorqTime)}},
         {"no model: nothing written",
          0,
          {-1, 0, 1},
@@ -254,7 +269,7 @@ TEST(EnterParameter, OneFieldWritesCommitsAndReadsBack) {
          "5",
          EntryStatus::noRule,
          {"read posWin"},
-         "0"},
+         {held(Param::posWin, 0), held(Param::posWin, 0)}},
         {"model 4 has no current-loop default",
          1,
          {4, 0, 2},
@@ -262,16 +277,18 @@ TEST(EnterParameter, OneFieldWritesCommitsAndReadsBack) {
          "",
          EntryStatus::noRule,
          {},
-         " - - - "},
+         {failed(Param::kpCurrLoop)}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Bench b(c.profile, c.drive);
         b.type(c.param, c.typed);
         const EntryOutcome out = b.enter(c.param);
-        EXPECT_EQ(out.status, c.status) << c.name;
-        EXPECT_EQ(b.io.log, c.log) << c.name;
-        EXPECT_EQ(b.field(c.param), c.fieldAfter) << c.name;
-        EXPECT_TRUE(b.io.errors.empty()) << c.name;
+        EXPECT_EQ(out.status, c.status);
+        EXPECT_EQ(b.io.log, c.log);
+        EXPECT_THAT(out.display.shows, ElementsAreArray(c.shows));
+        EXPECT_FALSE(out.notConverted);
+        EXPECT_FALSE(out.display.targetMark);
     }
 }
 
@@ -281,14 +298,15 @@ TEST(EnterParameter, LimitsWriteTheirDistanceFromThePreset) {
     b.cache.preset = 1000;
     b.type(Param::limitPos, "1010");
     b.type(Param::limitNeg, "990");
-    b.enter(Param::limitPos);
-    b.enter(Param::limitNeg);
+    const EntryOutcome pos = b.enter(Param::limitPos);
+    const EntryOutcome neg = b.enter(Param::limitNeg);
     EXPECT_THAT(b.io.log, ElementsAre("write deltaSpacePos 10", "store", "read deltaSpacePos",
                                       "write deltaSpaceNeg 10", "store", "read deltaSpaceNeg"));
-    // Both limit fields show what the delta spaces read back give.
-    EXPECT_EQ(b.field(Param::deltaSpacePos), "10");
-    EXPECT_EQ(b.field(Param::limitPos), "1010");
-    EXPECT_EQ(b.field(Param::limitNeg), "990");
+    // Both limits show what the delta spaces read back give.
+    EXPECT_THAT(pos.display.shows,
+                ElementsAre(held(Param::deltaSpacePos, 10), held(Param::limitPos, 1010)));
+    EXPECT_THAT(neg.display.shows,
+                ElementsAre(held(Param::deltaSpaceNeg, 10), held(Param::limitNeg, 990)));
     EXPECT_EQ(b.cache.limitPos, 1010);
     EXPECT_EQ(b.cache.limitNeg, 990);
 }
@@ -302,9 +320,11 @@ TEST(EnterParameter, PresetRereadsBothDeltaSpacesAndTheTarget) {
     EXPECT_EQ(out.status, EntryStatus::written);
     EXPECT_THAT(b.io.log, ElementsAre("write preset 1000", "store", "read preset",
                                       "read deltaSpacePos", "read deltaSpaceNeg", "read target"));
-    EXPECT_EQ(b.field(Param::limitPos), "524263");
-    EXPECT_EQ(b.field(Param::limitNeg), "-522263");
-    EXPECT_FALSE(b.io.visible.at(Control::Circle38));
+    EXPECT_THAT(out.display.shows,
+                ElementsAre(held(Param::preset, 1000), held(Param::deltaSpacePos, 523263),
+                            held(Param::limitPos, 524263), held(Param::deltaSpaceNeg, 523263),
+                            held(Param::limitNeg, -522263), held(Param::target, 524000)));
+    EXPECT_EQ(out.display.targetMark, false);
     // Preset span with model 0: ±1048576 whatever P is.
     b.type(Param::preset, "1048577");
     EXPECT_EQ(b.enter(Param::preset).status, EntryStatus::outOfRange);
@@ -313,14 +333,18 @@ TEST(EnterParameter, PresetRereadsBothDeltaSpacesAndTheTarget) {
 }
 
 // Pulses per revolution out of range: not written, yet the dependents are
-// confirmed on their own texts with the old P where the drive did not give
-// them (here the form's texts), committed and read back; the delta spaces
-// the preset's read-back has just filled are the drive's and stay unwritten;
-// no second commit.
+// confirmed on their own entries with the old P where the drive did not give
+// them (here the texts the window starts with), committed and read back; the
+// delta spaces the preset's read-back has just filled are the drive's and
+// stay unwritten (their entries are not even asked for); no second commit.
 TEST(EnterParameter, PulsesPerRevolutionChainRunsAlsoWhenRefused) {
     for (const char* typed : {"0", "1025"}) {
+        SCOPED_TRACE(typed);
         Bench b;
         b.type(Param::pulsePerRev, typed);
+        b.type(Param::jogSpeed, "1066");
+        b.type(Param::workSpeed, "1066");
+        b.type(Param::preset, "0");
         const EntryOutcome out = b.enter(Param::pulsePerRev);
         EXPECT_EQ(out.status, EntryStatus::outOfRange);
         EXPECT_FALSE(out.chainStopped);
@@ -328,9 +352,9 @@ TEST(EnterParameter, PulsesPerRevolutionChainRunsAlsoWhenRefused) {
                                   {"write jogSpeed 1066", "store", "read jogSpeed",
                                    "write workSpeed 1066", "store", "read workSpeed",
                                    "write preset 0", "store", "read preset", "read deltaSpacePos",
-                                   "read deltaSpaceNeg", "read target", "read pulsePerRev"}))
-            << typed;
-        EXPECT_EQ(b.field(Param::pulsePerRev), "1024") << typed;
+                                   "read deltaSpaceNeg", "read target", "read pulsePerRev"}));
+        EXPECT_EQ(out.display.last(Param::pulsePerRev), held(Param::pulsePerRev, 1024));
+        EXPECT_EQ(out.display.last(Param::deltaSpaceNeg), held(Param::deltaSpaceNeg, 523263));
     }
 }
 
@@ -340,50 +364,73 @@ TEST(EnterParameter, DependentsAreTestedWithTheCacheOfTheirMoment) {
     Bench b;
     b.type(Param::pulsePerRev, "512");
     b.type(Param::jogSpeed, "1600");
-    b.enter(Param::pulsePerRev);
+    b.type(Param::workSpeed, "1066");
+    b.type(Param::preset, "0");
+    const EntryOutcome out = b.enter(Param::pulsePerRev);
     ASSERT_GE(b.io.log.size(), 5u);
     EXPECT_THAT(std::vector<std::string>(b.io.log.begin(), b.io.log.begin() + 5),
                 ElementsAre("write pulsePerRev 512", "store", "write jogSpeed 1600", "store",
                             "read jogSpeed"));
     EXPECT_EQ(b.io.log.back(), "read pulsePerRev");
     EXPECT_EQ(b.cache.pulsePerRev, 512);
-    EXPECT_EQ(b.field(Param::pulsePerRev), "512");
+    EXPECT_EQ(out.display.last(Param::pulsePerRev), held(Param::pulsePerRev, 512));
     // Now the cache holds 512: the same speed is refused (0 .. 800).
     b.io.log.clear();
-    b.enter(Param::jogSpeed);
+    b.type(Param::jogSpeed, "1600");
+    EXPECT_EQ(b.enter(Param::jogSpeed).status, EntryStatus::outOfRange);
     EXPECT_THAT(b.io.log, ElementsAre("read jogSpeed"));
 }
 
 // A dependent holding " - - - " stops the chain there with the conversion
-// error: no further dependent, no second commit, no read-back of P.
+// error: no further dependent, no second commit, no read-back of P; the entry
+// that did not convert is left as it is.
 TEST(EnterParameter, UnconvertibleDependentStopsTheChain) {
     Bench b;
     b.type(Param::pulsePerRev, "1000");
+    b.type(Param::jogSpeed, "1066");
     b.type(Param::workSpeed, " - - - ");
     const EntryOutcome out = b.enter(Param::pulsePerRev);
     EXPECT_TRUE(out.chainStopped);
     EXPECT_THAT(b.io.log, ElementsAre("write pulsePerRev 1000", "store", "write jogSpeed 1066",
                                       "store", "read jogSpeed"));
-    EXPECT_THAT(b.io.errors, ElementsAre("' - - - ' is not a valid integer value"));
-    EXPECT_EQ(b.field(Param::workSpeed), " - - - ");
+    EXPECT_EQ(out.notConverted, Param::workSpeed);
+    EXPECT_EQ(out.message, "' - - - ' is not a valid integer value");
+    EXPECT_THAT(out.display.shows, ElementsAre(held(Param::jogSpeed, 1066)));
+}
+
+// A dependent that a read-back in the same chain left failed is not the
+// drive's value: it stops the chain as a text that does not convert.
+TEST(EnterParameter, ADependentWhoseReadBackFailedStopsTheChain) {
+    Bench b;
+    b.io.silent.insert(Reg::deltaSpacePos);
+    b.type(Param::pulsePerRev, "1000");
+    b.type(Param::jogSpeed, "1066");
+    b.type(Param::workSpeed, "1066");
+    b.type(Param::preset, "0");
+    const EntryOutcome out = b.enter(Param::pulsePerRev);
+    EXPECT_TRUE(out.chainStopped);
+    EXPECT_EQ(out.notConverted, Param::deltaSpacePos);
+    EXPECT_EQ(out.message, "' - - - ' is not a valid integer value");
+    EXPECT_EQ(b.io.log.back(), "read target");  // the preset's read-backs, then nothing
+    EXPECT_EQ(out.display.last(Param::deltaSpacePos), failed(Param::deltaSpacePos));
 }
 
 TEST(EnterParameter, TextThatIsNotAnIntegerSendsNothing) {
     for (const char* typed : {"-", "1-2", " - - - ", "2147483648", "-2147483649", " 5", "1e3"}) {
+        SCOPED_TRACE(typed);
         Bench b;
         b.type(Param::preset, typed);
         const EntryOutcome out = b.enter(Param::preset);
-        EXPECT_EQ(out.status, EntryStatus::conversionError) << typed;
-        EXPECT_TRUE(b.io.log.empty()) << typed;
-        EXPECT_THAT(b.io.errors,
-                    ElementsAre(std::string("'") + typed + "' is not a valid integer value"));
-        EXPECT_EQ(b.field(Param::preset), typed);
+        EXPECT_EQ(out.status, EntryStatus::conversionError);
+        EXPECT_TRUE(b.io.log.empty());
+        EXPECT_EQ(out.notConverted, Param::preset);
+        EXPECT_EQ(out.message, std::string("'") + typed + "' is not a valid integer value");
+        EXPECT_TRUE(out.display.shows.empty());  // the entry keeps its text
     }
     // The target entry keeps its text too: the cached value is not put back.
     Bench b;
     b.type(Param::target, "1-2");
-    b.enter(Param::target);
-    EXPECT_EQ(b.field(Param::target), "1-2");
+    EXPECT_TRUE(b.enter(Param::target).display.shows.empty());
 }
 
 TEST(EnterParameter, TargetOutsideTheWindowShowsTheCachedTarget) {
@@ -391,34 +438,39 @@ TEST(EnterParameter, TargetOutsideTheWindowShowsTheCachedTarget) {
     b.cache.target = 100;
     b.setDrive(Reg::target, 100);
     b.type(Param::target, "523264");
-    EXPECT_EQ(b.enter(Param::target).status, EntryStatus::outOfRange);
+    const EntryOutcome outside = b.enter(Param::target);
+    EXPECT_EQ(outside.status, EntryStatus::outOfRange);
     EXPECT_THAT(b.io.log, ElementsAre("read target"));
-    EXPECT_EQ(b.field(Param::target), "100");
-    EXPECT_FALSE(b.io.visible.at(Control::Circle38));
+    EXPECT_EQ(outside.display.last(Param::target), held(Param::target, 100));
+    EXPECT_EQ(outside.display.targetMark, false);
     // Inside: written, and the mark follows the read-back.
     b.type(Param::target, "-523263");
-    EXPECT_EQ(b.enter(Param::target).status, EntryStatus::written);
+    const EntryOutcome inside = b.enter(Param::target);
+    EXPECT_EQ(inside.status, EntryStatus::written);
     EXPECT_EQ(b.cache.target, -523263);
-    EXPECT_FALSE(b.io.visible.at(Control::Circle38));
+    EXPECT_EQ(inside.display.last(Param::target), held(Param::target, -523263));
+    EXPECT_EQ(inside.display.targetMark, false);
     // No model identified: the window is closed, nothing is written.
     Bench none(0, {-1, 0, 1});
     none.type(Param::target, "0");
-    EXPECT_EQ(none.enter(Param::target).status, EntryStatus::noRule);
+    const EntryOutcome refused = none.enter(Param::target);
+    EXPECT_EQ(refused.status, EntryStatus::noRule);
     EXPECT_THAT(none.io.log, ElementsAre("read target"));
-    EXPECT_TRUE(none.io.visible.at(Control::Circle38));
+    EXPECT_EQ(refused.display.targetMark, true);
 }
 
-// A refused or unanswered write is not committed; the field returns to the
-// drive's value, or shows " - - - " when the read-back fails too — except the
-// four fields that always show the cached value.
+// A refused or unanswered write is not committed; the entry returns to the
+// drive's value, or shows the failed read when the read-back fails too —
+// except the four entries that always show the cached value.
 TEST(EnterParameter, FailedWritesAndReadBacks) {
     {
         Bench b;
         b.io.refuses.insert(Reg::jogSpeed);
         b.type(Param::jogSpeed, "1500");
-        EXPECT_EQ(b.enter(Param::jogSpeed).status, EntryStatus::writeFailed);
+        const EntryOutcome out = b.enter(Param::jogSpeed);
+        EXPECT_EQ(out.status, EntryStatus::writeFailed);
         EXPECT_THAT(b.io.log, ElementsAre("write jogSpeed 1500", "read jogSpeed"));
-        EXPECT_EQ(b.field(Param::jogSpeed), "1066");
+        EXPECT_THAT(out.display.shows, ElementsAre(held(Param::jogSpeed, 1066)));
     }
     {
         Bench b;
@@ -426,66 +478,71 @@ TEST(EnterParameter, FailedWritesAndReadBacks) {
         b.io.silent.insert(Reg::acceleration);
         b.type(Param::jogSpeed, "1500");
         b.type(Param::acceleration, "2000");
-        b.enter(Param::jogSpeed);
-        b.enter(Param::acceleration);
-        EXPECT_EQ(b.field(Param::jogSpeed), " - - - ");
-        EXPECT_EQ(b.field(Param::acceleration), "1000");  // the cached value
-        EXPECT_EQ(b.cache.jogSpeed, 0);                   // a failed read changes nothing
+        EXPECT_THAT(b.enter(Param::jogSpeed).display.shows, ElementsAre(failed(Param::jogSpeed)));
+        EXPECT_THAT(b.enter(Param::acceleration).display.shows,
+                    ElementsAre(failed(Param::acceleration),
+                                held(Param::acceleration, 1000)));  // the cached value
+        EXPECT_EQ(b.cache.jogSpeed, 0);                             // a failed read changes nothing
     }
     {
-        // Port closed: nothing sent, typed texts stay but in the four fields.
+        // Port closed: nothing sent, the typed entries stay but in the four
+        // that show the cached value; the mark is left alone.
+        struct Case {
+            Param param;
+            const char* typed;
+            std::vector<EntryShows> shows;
+        };
+        const Case cases[] = {
+            {Param::jogSpeed, "1500", {}},
+            {Param::acceleration, "2000", {held(Param::acceleration, 1000)}},
+            {Param::deceleration, "2000", {held(Param::deceleration, 0)}},
+            {Param::posWin, "9", {held(Param::posWin, 0)}},
+            {Param::target, "5", {held(Param::target, 7)}},
+            {Param::limitPos, "100", {}},
+        };
         Bench b;
         b.io.portOpen = false;
         b.cache.target = 7;
-        const std::pair<Param, const char*> typed[] = {
-            {Param::jogSpeed, "1500"}, {Param::acceleration, "2000"}, {Param::deceleration, "2000"},
-            {Param::posWin, "9"},      {Param::target, "5"},          {Param::limitPos, "100"},
-        };
-        for (auto [p, t] : typed) {
-            b.type(p, t);
-            b.enter(p);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(parameterInfo(c.param).cliName);
+            b.type(c.param, c.typed);
+            const EntryOutcome out = b.enter(c.param);
+            EXPECT_THAT(out.display.shows, ElementsAreArray(c.shows));
+            EXPECT_FALSE(out.display.targetMark);
         }
         EXPECT_TRUE(b.io.log.empty());
-        EXPECT_EQ(b.field(Param::jogSpeed), "1500");
-        EXPECT_EQ(b.field(Param::limitPos), "100");
-        EXPECT_EQ(b.field(Param::acceleration), "1000");
-        EXPECT_EQ(b.field(Param::deceleration), "0");
-        EXPECT_EQ(b.field(Param::posWin), "0");
-        EXPECT_EQ(b.field(Param::target), "7");
-        EXPECT_EQ(b.io.visible.count(Control::Circle38), 0u);  // the mark is left alone
     }
 }
 
 TEST(ReadParameter, WhatEachReadShows) {
     Bench b;
     b.setDrive(Reg::jogStepLenght, 100);
-    EXPECT_EQ(readParameter(Param::jogStepLenght, b.io, b.cache, 0), 0);
-    EXPECT_EQ(b.io.texts.at(Control::Label_vediIncremento), "increm. 100");
-    EXPECT_EQ(b.field(Param::jogStepLenght), "100");
+    ParameterRead read = readParameter(Param::jogStepLenght, b.io, b.cache, 0);
+    EXPECT_EQ(read.result, 0);
+    EXPECT_THAT(read.display.shows, ElementsAre(held(Param::jogStepLenght, 100)));
 
-    // A failed delta read: only the delta field shows the failure.
-    b.type(Param::limitPos, "523263");
+    // A failed delta read: only the delta space shows the failure, its limit
+    // is left as it was.
     b.io.silent.insert(Reg::deltaSpacePos);
-    EXPECT_EQ(readParameter(Param::limitPos, b.io, b.cache, 0), kSilentDrive);
-    EXPECT_EQ(b.field(Param::deltaSpacePos), " - - - ");
-    EXPECT_EQ(b.field(Param::limitPos), "523263");
+    read = readParameter(Param::limitPos, b.io, b.cache, 0);
+    EXPECT_EQ(read.result, kSilentDrive);
+    EXPECT_THAT(read.display.shows, ElementsAre(failed(Param::deltaSpacePos)));
     EXPECT_EQ(b.cache.deltaSpacePos, 523263);
 
-    // A failed jog step read leaves the label; a failed target read still
-    // judges the old cached target.
-    b.io.silent = {Reg::jogStepLenght, Reg::target};
+    // A failed target read still judges the old cached target.
+    b.io.silent = {Reg::target};
     b.cache.target = 523264;
-    EXPECT_NE(readParameter(Param::jogStepLenght, b.io, b.cache, 0), 0);
-    EXPECT_EQ(b.io.texts.at(Control::Label_vediIncremento), "increm. 100");
-    EXPECT_NE(readParameter(Param::target, b.io, b.cache, 0), 0);
-    EXPECT_EQ(b.field(Param::target), " - - - ");
-    EXPECT_TRUE(b.io.visible.at(Control::Circle38));
+    read = readParameter(Param::target, b.io, b.cache, 0);
+    EXPECT_NE(read.result, 0);
+    EXPECT_THAT(read.display.shows, ElementsAre(failed(Param::target)));
+    EXPECT_EQ(read.display.targetMark, true);
 
-    // Port closed: -1, nothing changes, the mark is not judged.
+    // Port closed: nothing changes, the mark is not judged.
     b.io.portOpen = false;
-    b.io.visible.clear();
-    EXPECT_EQ(readParameter(Param::target, b.io, b.cache, 0), portClosed);
-    EXPECT_EQ(b.io.visible.count(Control::Circle38), 0u);
+    read = readParameter(Param::target, b.io, b.cache, 0);
+    EXPECT_EQ(read.result, portClosed);
+    EXPECT_TRUE(read.display.shows.empty());
+    EXPECT_FALSE(read.display.targetMark);
 }
 
 // The drive's verdict on a written value, case by case. Own mark 0x2000: the
@@ -603,15 +660,18 @@ TEST(EnterParameter, TheVerdictFollowsTheDrivesJudgement) {
     }
 }
 
-// Leaving a field the read-back filled and the user did not change sends
-// nothing; Enter confirms it all the same; a changed field is confirmed.
-TEST(EnterParameter, LeavingAnUnchangedFieldSendsNothing) {
+// Leaving an entry that stands as the drive was shown to hold it sends
+// nothing; Enter confirms it all the same; a changed entry is confirmed.
+TEST(EnterParameter, LeavingAnEntryAsShownSendsNothing) {
     Bench b;
-    for (Param p : {Param::jogSpeed, Param::limitPos, Param::acceleration})
-        ASSERT_EQ(readParameter(p, b.io, b.cache, 0), 0);
-    b.io.log.clear();
-    for (Param p : {Param::jogSpeed, Param::limitPos, Param::acceleration})
-        EXPECT_EQ(b.leave(p).status, EntryStatus::unchanged) << parameterInfo(p).cliName;
+    for (Param p : {Param::jogSpeed, Param::limitPos, Param::acceleration}) {
+        ASSERT_EQ(readParameter(p, b.io, b.cache, 0).result, 0);
+        b.io.log.clear();
+        b.asShown(p);
+        const EntryOutcome out = b.leave(p);
+        EXPECT_EQ(out.status, EntryStatus::unchanged) << parameterInfo(p).cliName;
+        EXPECT_TRUE(out.display.shows.empty()) << parameterInfo(p).cliName;
+    }
     EXPECT_TRUE(b.io.log.empty());
     EXPECT_EQ(b.enter(Param::jogSpeed).status, EntryStatus::written);
     EXPECT_THAT(b.io.log, ElementsAre("write jogSpeed 1066", "store", "read jogSpeed"));
@@ -619,15 +679,6 @@ TEST(EnterParameter, LeavingAnUnchangedFieldSendsNothing) {
     b.type(Param::jogSpeed, "1000");
     EXPECT_EQ(b.leave(Param::jogSpeed).status, EntryStatus::written);
     EXPECT_THAT(b.io.log, ElementsAre("write jogSpeed 1000", "store", "read jogSpeed"));
-    // The field now shows what the drive gave back: leaving it again is nothing.
-    b.io.log.clear();
-    EXPECT_EQ(b.leave(Param::jogSpeed).status, EntryStatus::unchanged);
-    // A field whose read failed is not the drive's value.
-    b.io.silent.insert(Reg::workSpeed);
-    (void)readParameter(Param::workSpeed, b.io, b.cache, 0);
-    b.io.silent.clear();
-    b.io.log.clear();
-    EXPECT_EQ(b.leave(Param::workSpeed).status, EntryStatus::conversionError);
 }
 
 // A new pulses per revolution over dependents the user did not change: only
@@ -637,11 +688,13 @@ TEST(EnterParameter, PulsesPerRevolutionNamesTheDependentsTheDriveRefused) {
     Bench b(1, {1, 2, 2, 1});
     for (Param p : {Param::jogSpeed, Param::workSpeed, Param::preset, Param::deltaSpacePos,
                     Param::deltaSpaceNeg})
-        ASSERT_EQ(readParameter(p, b.io, b.cache, 1), 0);
+        ASSERT_EQ(readParameter(p, b.io, b.cache, 1).result, 0);
     b.io.log.clear();
     b.io.judgementAfterStore = drive::SetupJudgement{true, 0x80 | 0x40};
-    b.type(Param::pulsePerRev, "512");
-    const EntryOutcome out = b.enter(Param::pulsePerRev);
+    // As the command line enters it: the others stand as the drive holds them.
+    const EntryOutcome out =
+        enterParameter(Param::pulsePerRev, enteredAlone(Param::pulsePerRev, "512", b.cache), b.io,
+                       b.cache, b.drive);
     EXPECT_THAT(b.io.log, ElementsAre("write pulsePerRev 512", "store", "read pulsePerRev"));
     EXPECT_EQ(out.verdict, Verdict::refusedNewInvalid);
     EXPECT_THAT(out.dependentsRefused, ElementsAre(Param::jogSpeed, Param::workSpeed));

@@ -222,6 +222,50 @@ TEST(ParameterPages, AcceptedAndRefusedEntries) {
     EXPECT_EQ(m.port.sent(), join({{write2(kMaxFollErr)}, commit(), {read2(kMaxFollErr)}}));
 }
 
+// Leaving a field sends nothing while it shows what the drive gave back,
+// also after the user typed that same text again; a field whose read failed
+// holds no value of the drive's, and leaving it says so. The jog step's label
+// follows its reads that came in, and only those.
+TEST(ParameterPages, LeavingAFieldWritesOnlyWhatTheUserChanged) {
+    PagesFixture m;
+    m.connect();
+    m.show(page::setup);
+    m.f.view.setText(C::Edit_jogStepLenght, "250");
+    ASSERT_TRUE(m.fire(C::Edit_jogStepLenght, UiEvent::EnterKeyUp));
+    EXPECT_EQ(m.f.view.text(C::Label_vediIncremento), "increm. 250");
+    m.port.forget();
+    ASSERT_TRUE(m.fire(C::Edit_jogStepLenght, UiEvent::Exit));
+    m.f.view.setText(C::Edit_jogStepLenght, "250");
+    ASSERT_TRUE(m.fire(C::Edit_jogStepLenght, UiEvent::Exit));
+    EXPECT_TRUE(m.port.sent().empty());
+
+    m.port.unanswered = [](const Request& r) { return r.function == 3 && r.start == kJogStep; };
+    EXPECT_NE(m.f.form.parameterPages().readPageParameters(page::setup), 0);
+    EXPECT_EQ(m.f.view.text(C::Edit_jogStepLenght), " - - - ");
+    EXPECT_EQ(m.f.view.text(C::Label_vediIncremento), "increm. 250");
+    m.port.unanswered = nullptr;
+    m.port.forget();
+    ASSERT_TRUE(m.fire(C::Edit_jogStepLenght, UiEvent::Exit));
+    EXPECT_TRUE(m.port.sent().empty());
+    ASSERT_EQ(m.f.view.errors.size(), 1U);
+    EXPECT_EQ(m.f.view.errors[0], "' - - - ' is not a valid integer value (Jog step lenght)");
+}
+
+// The red mark beside the target shows while the target the drive holds lies
+// outside the target window: after the page's read, and after an entry.
+TEST(ParameterPages, TheTargetMarkFollowsTheTargetTheDriveHolds) {
+    PagesFixture m;
+    m.setHolding32(kTarget, 0x7FFFFFFF);  // beyond any window
+    m.connect();
+    m.show(page::setup);
+    EXPECT_TRUE(m.f.view.visible(C::Circle38));
+    m.f.view.setText(C::Edit_target, "0");
+    ASSERT_TRUE(m.fire(C::Edit_target, UiEvent::EnterKeyUp));
+    EXPECT_EQ(m.port.holding(kTarget + 1), 0);
+    EXPECT_FALSE(m.f.view.visible(C::Circle38));
+    EXPECT_EQ(m.f.view.text(C::Edit_target), "0");
+}
+
 // A value inside the entry rules that the drive itself rejects: written and
 // committed, and the drive's invalid-parameter mask shows the red mark
 // beside the field.
@@ -371,6 +415,17 @@ TEST(ParameterPages, PulsesPerRevolutionChainStopsAtADependentThatIsNotANumber) 
     ASSERT_EQ(m.f.view.errors.size(), 1U);
     EXPECT_EQ(m.f.view.errors[0], "' - - - ' is not a valid integer value (Preset value)");
     EXPECT_EQ(m.port.holding(kPulsePerRev), 512);
+
+    // Emptied, it takes its default, which is written; the chain stops at
+    // the preset again before the read-back, and the field shows what was
+    // written.
+    m.port.forget();
+    m.f.view.setText(C::Edit_pulsePerRev, "");
+    ASSERT_TRUE(m.fire(C::Edit_pulsePerRev, UiEvent::EnterKeyUp));
+    ASSERT_EQ(m.port.writesTo(kPulsePerRev).size(), 1U);
+    EXPECT_NE(m.port.holding(kPulsePerRev), 512);
+    EXPECT_EQ(m.f.view.text(C::Edit_pulsePerRev), std::to_string(m.port.holding(kPulsePerRev)));
+    EXPECT_EQ(m.f.view.errors.size(), 2U);
 }
 
 TEST(ParameterPages, SelectorsWriteTheirBitAndReadItBack) {
