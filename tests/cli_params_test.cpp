@@ -56,15 +56,6 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 
 class CliParams : public ::testing::Test, protected testing::CliCapture {
 protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("selvane-cli-params-" + std::to_string(getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
     // A drive whose setup every model's entry rules accept: 1024 pulses per
     // revolution, delta spaces of 500000, speeds within 1..1066.
     void startDrive(const Layout& l, sim::SimOptions o = {}) {
@@ -84,7 +75,8 @@ protected:
         argv.insert(argv.begin(), {"--port", drive->portPath()});
         return runCli(argv);
     }
-    std::filesystem::path dir;
+    testing::TempFolder folder;  // removed with the fixture
+    std::filesystem::path dir = folder.path();
     std::unique_ptr<sim::SimulatedDrive> drive;
 };
 

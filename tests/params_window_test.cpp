@@ -487,9 +487,9 @@ TEST(ParameterPages, SelectorsWriteTheirBitAndReadItBack) {
 }
 
 TEST(ParameterPages, DefaultAsksSavesABackupThenPulsesLoadAndStore) {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("selvane-defaults-" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder);
+    const testing::TempFolder scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    const std::filesystem::path folder = scratch.path() / "backups";  // made by the backup
     FormSettings settings;
     settings.backupFolder = folder.string();
     PagesFixture m({}, settings);
@@ -548,7 +548,6 @@ TEST(ParameterPages, DefaultAsksSavesABackupThenPulsesLoadAndStore) {
         << m.f.view.informations[0];
     EXPECT_NE(m.f.view.informations[0].find(files[0].string()), std::string::npos)
         << m.f.view.informations[0];
-    std::filesystem::remove_all(folder);
 }
 
 // Pulses that did not reach the drive are said to have failed.

@@ -24,6 +24,7 @@
 #include "pty_pair.h"
 #include "serial/posix_port_driver.h"
 #include "serial/serial_link.h"
+#include "test_files.h"
 
 namespace selvane::serial {
 namespace {
@@ -35,28 +36,17 @@ constexpr int port = SerialLink::activePort;
 // A lock folder of the test's own, removed with everything in it.
 class LockFolder {
 public:
-    LockFolder() {
-        static std::atomic<int> counter{0};
-        dir_ = fs::temp_directory_path() /
-               ("selvane-locks-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::create_directories(dir_);
-    }
-    ~LockFolder() {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-    std::string path() const { return dir_.string(); }
-    fs::path file(const std::string& name) const { return dir_ / name; }
+    std::string path() const { return dir_.path().string(); }
+    fs::path file(const std::string& name) const { return dir_.path() / name; }
     // The files in it (a claim leaves nothing but its lock files behind).
     std::vector<std::string> files() const {
-        std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(dir_)) out.push_back(e.path().filename());
+        std::vector<std::string> out = dir_.entries();
         std::sort(out.begin(), out.end());
         return out;
     }
 
 private:
-    fs::path dir_;
+    testing::TempFolder dir_;
 };
 
 std::string readFile(const fs::path& p) {
