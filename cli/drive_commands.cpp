@@ -7,8 +7,10 @@
 
 #include "cli/drive_session.h"
 #include "cli/headless_parameters.h"
+#include "drive/identification.h"
 #include "drive/poll_cycle.h"
 #include "i18n/bit_names.h"
+#include "i18n/texts.h"
 #include "params/entry.h"
 #include "params/parameter_table.h"
 #include "plot/recording.h"
@@ -285,22 +287,24 @@ int jog(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream& e
     return printPosition(s, "jog", out, err);
 }
 
-int resetOrPreset(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream& err) {
-    const char* command = o.command.c_str();
+// An alarm reset or a preset pulse, with the status and alarm words read in
+// its middle as the window reads them.
+int resetOrPreset(DriveSession& s, const CliOptions& o, bool preset, std::ostream& out,
+                  std::ostream& err) {
+    const char* command = preset ? "preset" : "reset";
     int32_t statusRead = 0;
     int32_t alarmRead = 0;
     const auto readBack = [&] {
         statusRead = s.live.readStatusWord();
         alarmRead = s.live.readAlarmWord();
     };
-    const Result written =
-        o.command == "reset" ? s.commands.alarmReset(readBack) : s.commands.preset(readBack);
+    const Result written = preset ? s.commands.preset(readBack) : s.commands.alarmReset(readBack);
     if (!writesOk(s, written, command, err)) return 1;
     if (!readOk(s, statusRead, "status word", command, err) ||
         !readOk(s, alarmRead, "alarm word", command, err))
         return 1;
     printWords(out, s.live.statusWord(), s.live.alarmWord(), languageOf(o));
-    return o.command == "preset" ? printPosition(s, command, out, err) : 0;
+    return preset ? printPosition(s, command, out, err) : 0;
 }
 
 // watch --csv: each value at the milliseconds since the start it was read,
@@ -443,34 +447,52 @@ int watch(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream&
 
 }  // namespace
 
-bool isDriveCommand(const std::string& command) {
-    return command == "status" || command == "watch" || commandsTheAxis(command);
+int identifyCommand(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream&,
+                    const std::atomic<bool>*) {
+    const auto& labels = i18n::infoLabels(languageOf(o));
+    out << drive::buildInfoText(s.identity, {labels.model, labels.gearRatio, labels.fieldbus}).text
+        << '\n';
+    return 0;
 }
 
-bool commandsTheAxis(const std::string& command) {
-    return needsAuthority(command) || command == "preset";
+int statusCommand(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream& err,
+                  const std::atomic<bool>*) {
+    return status(s, o, out, err);
 }
 
-bool needsAuthority(const std::string& command) {
-    return command == "move" || command == "jog" || command == "stop" || command == "emergency" ||
-           command == "reset";
+int moveCommand(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream& err,
+                const std::atomic<bool>* interrupted) {
+    return move(s, o, out, err, interrupted);
 }
 
-int runDriveCommand(serial::SerialLink& serial, const CliOptions& o, std::ostream& out,
-                    std::ostream& err, const std::atomic<bool>* interrupted) {
-    DriveSession s(serial, o.node, o.tracer);
-    s.reopen = [&serial, &o] {
-        return serial::openWithLine(serial, o.port, o.baud, o.parity) == 0;
-    };
-    if (!s.identify(err)) return 1;
-    if (commandsTheAxis(o.command) && !s.takeCommand(needsAuthority(o.command), err)) return 1;
-    if (o.command == "status") return status(s, o, out, err);
-    if (o.command == "watch") return watch(s, o, out, err, interrupted);
-    if (o.command == "move") return move(s, o, out, err, interrupted);
-    if (o.command == "jog") return jog(s, o, out, err, interrupted);
-    if (o.command == "reset" || o.command == "preset") return resetOrPreset(s, o, out, err);
-    const Result written = o.command == "stop" ? s.commands.stopPulse() : s.commands.emergency();
-    return stoppingDelivered(s, written, o.command.c_str(), err) ? 0 : 1;
+int jogCommand(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream& err,
+               const std::atomic<bool>* interrupted) {
+    return jog(s, o, out, err, interrupted);
+}
+
+int stopCommand(DriveSession& s, const CliOptions&, std::ostream&, std::ostream& err,
+                const std::atomic<bool>*) {
+    return stoppingDelivered(s, s.commands.stopPulse(), "stop", err) ? 0 : 1;
+}
+
+int emergencyCommand(DriveSession& s, const CliOptions&, std::ostream&, std::ostream& err,
+                     const std::atomic<bool>*) {
+    return stoppingDelivered(s, s.commands.emergency(), "emergency", err) ? 0 : 1;
+}
+
+int resetCommand(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream& err,
+                 const std::atomic<bool>*) {
+    return resetOrPreset(s, o, false, out, err);
+}
+
+int presetCommand(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream& err,
+                  const std::atomic<bool>*) {
+    return resetOrPreset(s, o, true, out, err);
+}
+
+int watchCommand(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream& err,
+                 const std::atomic<bool>* interrupted) {
+    return watch(s, o, out, err, interrupted);
 }
 
 }  // namespace selvane::cli

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "cli/command_words.h"
 #include "cli/drive_session.h"
 #include "cli/headless_parameters.h"
 #include "cli/several_drives.h"
@@ -394,21 +395,24 @@ int load(Connected& c, const CliOptions& o, std::ostream& out, std::ostream& err
 
 }  // namespace
 
-bool parseParamsArguments(const std::vector<std::string>& words, CliOptions& o,
-                          std::string& error) {
+bool readParamsWords(const CommandDef& self, const std::vector<std::string>& words, CliOptions& o,
+                     std::string& error) {
+    const std::string command(self.name);
     if (words.empty()) {
-        error = "params needs show, set, save or load";
+        error = command + " needs " + subcommandList(self);
         return false;
     }
     o.paramsAction = words[0];
+    const std::string form = command + " " + o.paramsAction;
+    // The options of the form named (none for a word that names no form).
+    const std::span<const OptionDef* const> options =
+        o.form != nullptr ? o.form->options : std::span<const OptionDef* const>();
     for (std::size_t i = 1; i < words.size(); ++i) {
         const std::string& w = words[i];
-        if (o.paramsAction == "load" && w == "--dry-run") {
-            o.dryRun = true;
-        } else if (o.paramsAction == "load" && w == "--force") {
-            o.force = true;
+        if (const OptionDef* flag = findOption(options, w)) {
+            if (!flag->take({}, o, error)) return false;
         } else if (w.rfind("--", 0) == 0) {
-            error = "unknown option " + w + " for params " + o.paramsAction;
+            error = "unknown option " + w + " for " + form;
             return false;
         } else {
             o.paramsArgs.push_back(w);
@@ -437,30 +441,40 @@ bool parseParamsArguments(const std::vector<std::string>& words, CliOptions& o,
             return false;
         }
     } else {
-        error = "params needs show, set, save or load, not " + o.paramsAction;
+        error = command + " needs " + subcommandList(self) + ", not " + o.paramsAction;
         return false;
     }
     return true;
 }
 
-int runParamsCommand(serial::SerialLink& serial, const CliOptions& o, std::ostream& out,
-                     std::ostream& err) {
-    DriveSession s(serial, o.node, o.tracer);
-    if (!s.identify(err)) return 1;
+int paramsShowCommand(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream& err,
+                      const std::atomic<bool>*) {
     Connected c(s);
-    if (o.paramsAction == "show") return show(c, o.paramsArgs[0], out, err);
-    if (o.paramsAction == "save")
-        return save(c,
-                    o.fileNamedByDrive
-                        ? perDriveFile(
-                              o.paramsArgs[0], o.node,
-                              drive::modelName(s.identity.modelIndex, s.identity.brakeVariant != 0))
-                        : o.paramsArgs[0],
-                    out, err);
-    // Every commit writes the control word: its option bits are taken from
-    // the drive first, so that a commit changes none of them.
-    if (!s.takeCommand(false, err)) return 1;
-    if (o.paramsAction == "load") return load(c, o, out, err);
+    return show(c, o.paramsArgs[0], out, err);
+}
+
+int paramsSaveCommand(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream& err,
+                      const std::atomic<bool>*) {
+    Connected c(s);
+    const std::string file =
+        o.fileNamedByDrive
+            ? perDriveFile(o.paramsArgs[0], o.node,
+                           drive::modelName(s.identity.modelIndex, s.identity.brakeVariant != 0))
+            : o.paramsArgs[0];
+    return save(c, file, out, err);
+}
+
+// Every commit writes the control word: its option bits were taken from the
+// drive first (the form's Control), so that a commit changes none of them.
+int paramsLoadCommand(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream& err,
+                      const std::atomic<bool>*) {
+    Connected c(s);
+    return load(c, o, out, err);
+}
+
+int paramsSetCommand(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream& err,
+                     const std::atomic<bool>*) {
+    Connected c(s);
     if (const auto p = params::paramByCliName(o.paramsArgs[0]))
         return setParameter(c, *p, o.paramsArgs[1], out, err);
     return setSelector(c, *params::selectorByCliName(o.paramsArgs[0]), o.paramsArgs[1], out, err);
