@@ -118,68 +118,51 @@ int show(Connected& c, const std::string& pageWord, std::ostream& out, std::ostr
     return failed ? 1 : 0;
 }
 
-int setParameter(Connected& c, Param p, const std::string& valueText, std::ostream& out,
-                 std::ostream& err) {
-    DriveSession& s = c.session;
-    const params::ParameterInfo& info = params::parameterInfo(p);
-    if (!inLayout(p, s)) {
-        err << "params: " << info.cliName << " does not exist on this drive; nothing written\n";
-        return 1;
-    }
-    const auto value = tryParseInt(valueText);
-    if (!value) {
-        err << "params: " << ConversionError(valueText, info.cliName).what()
-            << "; nothing written\n";
-        return 1;
-    }
-    // What the rules compute with, the fields that a change of pulses per
-    // revolution confirms again, and the value itself, as the drive holds
-    // them.
+// What the entry rules compute with, the fields that a change of pulses per
+// revolution confirms again, and the value itself, as the drive holds them;
+// false having said which could not be read.
+bool readForEntry(Connected& c, Param p, std::ostream& err) {
     for (Param q : {Param::pulsePerRev, Param::preset, Param::deltaSpacePos, Param::deltaSpaceNeg,
                     Param::jogSpeed, Param::workSpeed, Param::target, p}) {
         const int32_t r = c.read(q);
         if (r != 0) {
             err << "params: reading " << params::parameterInfo(q).cliName
-                << " failed: " << s.describe(r) << "; nothing written\n";
-            return 1;
+                << " failed: " << c.session.describe(r) << "; nothing written\n";
+            return false;
         }
     }
-    // A value the drive holds already, in a setup it judges sound, is not
-    // written and committed again.
-    const std::optional<drive::SetupJudgement> before = judgementNow(c);
-    if (c.cache.value(p) == *value && before && !before->invalid) {
-        out << info.cliName << ' ' << c.io.text(info.field) << '\n';
-        err << "params: the drive holds " << info.cliName << ' ' << *value
-            << " already; nothing written\n";
-        return 0;
-    }
-    c.io.type(info.field, valueText);
-    const params::EntryOutcome entry = params::enterParameter(p, c.io, c.cache, contextOf(s));
-    const std::string what = std::string(info.cliName) + ' ' + std::to_string(*value);
+    return true;
+}
+
+// False, having said why, when the entry wrote nothing the drive can judge.
+bool entryWritten(const params::EntryOutcome& entry, const std::string& what, DriveSession& s,
+                  std::ostream& err) {
     switch (entry.status) {
         case params::EntryStatus::written: break;
         case params::EntryStatus::unchanged: break;  // not with Enter
         case params::EntryStatus::outOfRange:
             err << "params: " << what << " is outside " << entry.rule.lower << ".."
                 << entry.rule.upper << "; nothing written\n";
-            return 1;
+            return false;
         case params::EntryStatus::noRule:
             err << "params: no value is accepted (" << entry.message << "); nothing written\n";
-            return 1;
+            return false;
         case params::EntryStatus::writeFailed:
             err << "params: the write of " << what
                 << " was not confirmed (it may or may not have reached the drive): "
                 << s.describe(entry.writeResult) << '\n';
-            return 1;
+            return false;
         case params::EntryStatus::conversionError:
             err << "params: " << entry.message << "; nothing written\n";
-            return 1;
+            return false;
     }
-    if (entry.chainStopped) {
-        err << "params: " << c.io.conversionError()
-            << "; the values that depend on pulses per revolution were not all confirmed\n";
-        return 1;
-    }
+    return true;
+}
+
+// The value as the drive holds it now, then the verdict on it and on the
+// values that depend on it; true when the drive took them all.
+bool reportTaken(Connected& c, const params::ParameterInfo& info, const params::EntryOutcome& entry,
+                 const std::string& what, std::ostream& out, std::ostream& err) {
     const std::string held = c.io.text(info.field);
     if (held == params::failedReadText) {
         err << "params: " << what << " was written, but reading it back failed\n";
@@ -196,7 +179,43 @@ int setParameter(Connected& c, Param p, const std::string& valueText, std::ostre
             << " not taken\n";
         taken = false;
     }
-    return taken ? 0 : 1;
+    return taken;
+}
+
+int setParameter(Connected& c, Param p, const std::string& valueText, std::ostream& out,
+                 std::ostream& err) {
+    DriveSession& s = c.session;
+    const params::ParameterInfo& info = params::parameterInfo(p);
+    if (!inLayout(p, s)) {
+        err << "params: " << info.cliName << " does not exist on this drive; nothing written\n";
+        return 1;
+    }
+    const auto value = tryParseInt(valueText);
+    if (!value) {
+        err << "params: " << ConversionError(valueText, info.cliName).what()
+            << "; nothing written\n";
+        return 1;
+    }
+    if (!readForEntry(c, p, err)) return 1;
+    // A value the drive holds already, in a setup it judges sound, is not
+    // written and committed again.
+    const std::optional<drive::SetupJudgement> before = judgementNow(c);
+    if (c.cache.value(p) == *value && before && !before->invalid) {
+        out << info.cliName << ' ' << c.io.text(info.field) << '\n';
+        err << "params: the drive holds " << info.cliName << ' ' << *value
+            << " already; nothing written\n";
+        return 0;
+    }
+    c.io.type(info.field, valueText);
+    const params::EntryOutcome entry = params::enterParameter(p, c.io, c.cache, contextOf(s));
+    const std::string what = std::string(info.cliName) + ' ' + std::to_string(*value);
+    if (!entryWritten(entry, what, s, err)) return 1;
+    if (entry.chainStopped) {
+        err << "params: " << c.io.conversionError()
+            << "; the values that depend on pulses per revolution were not all confirmed\n";
+        return 1;
+    }
+    return reportTaken(c, info, entry, what, out, err) ? 0 : 1;
 }
 
 int setSelector(Connected& c, params::Selector sel, const std::string& word, std::ostream& out,
@@ -314,59 +333,37 @@ void reportStop(const params::RestoreReport& report, DriveSession& s, const std:
         << path << " --dry-run' shows what a load would still write\n";
 }
 
-int load(Connected& c, const CliOptions& o, std::ostream& out, std::ostream& err) {
-    const std::string& path = o.paramsArgs[0];
+// The backup FILE, read whole and well formed; nullopt having said why not.
+std::optional<params::Backup> readBackupFile(const std::string& path, std::ostream& err) {
     const SmallFileRead file = readSmallFile(path, params::backupSizeLimit);
     if (!file.ok) {
         err << "params: " << path << ' ' << describeRead(file, params::backupSizeLimit)
             << "; nothing written\n";
-        return 1;
+        return std::nullopt;
     }
-    const params::BackupRead parsed = params::readBackup(file.bytes);
-    if (!parsed.backup) {
-        err << "params: " << path << ": " << parsed.error << "; nothing written\n";
-        return 1;
-    }
-    const params::Backup& wanted = *parsed.backup;
-    DriveSession& s = c.session;
-    params::DriveSetupRead before;
-    if (!readSetup(c, before, err)) {
-        err << "params: the drive's setup could not be read; nothing written\n";
-        return 1;
-    }
-    const params::RestorePlan plan =
-        params::planRestore(wanted, before.backup, before.cache, contextOf(s), o.force);
-    for (const std::string& n : plan.notes) err << "params: " << n << '\n';
-    if (plan.refused) {
-        for (const std::string& p : plan.problems) err << "params: " << p << '\n';
-        err << "params: " << path << " refused; nothing written\n";
-        return 1;
-    }
-    if (o.dryRun) return dryRun(plan, before.backup, out);
+    params::BackupRead parsed = params::readBackup(file.bytes);
+    if (!parsed.backup) err << "params: " << path << ": " << parsed.error << "; nothing written\n";
+    return std::move(parsed.backup);
+}
 
-    const params::RestoreReport report =
-        params::applyRestore(plan, c.io, c.options, s.identity.deviceProfile);
-    if (report.stopped) {
-        reportStop(report, s, path, err);
-        return 1;
-    }
+// The values written that the drive's verdict did not take, named on err;
+// their count.
+int verdictsNotTaken(const params::RestoreReport& report, std::ostream& err) {
     int notTaken = 0;
     for (const params::RestoreStep& step : report.steps)
         if (step.verdict && !reportVerdict(step.name + ' ' + step.valueText, *step.verdict, err))
             ++notTaken;
+    return notTaken;
+}
 
-    // What the drive holds now: everything read back when anything was
-    // written; the drive's last judgement in every case.
-    params::Backup held = before.backup;
-    if (!report.steps.empty()) {
-        params::DriveSetupRead after;
-        if (!readSetup(c, after, err)) {
-            err << "params: the setup could not be read back whole\n";
-            return 1;
-        }
-        held = after.backup;
-    }
-    const std::optional<drive::SetupJudgement> judgement = judgementNow(c);
+// Each value of the backup the drive does not hold after the restore, or
+// holds but marks invalid, named on err, and a verdict that could not be
+// read; their count.
+int mismatchesNotTaken(const params::Backup& wanted, const params::Backup& held,
+                       const std::optional<drive::SetupJudgement>& judgement,
+                       const params::RestoreReport& report, const DriveSession& s,
+                       std::ostream& err) {
+    int notTaken = 0;
     if (!judgement) {
         err << "params: the drive's verdict (its alarm word and invalid-parameter mask) could "
                "not be read\n";
@@ -382,15 +379,64 @@ int load(Connected& c, const CliOptions& o, std::ostream& out, std::ostream& err
                 << m.wanted << '\n';
         ++notTaken;
     }
-    if (judgement && judgement->invalid && report.steps.empty())
-        err << "params: the drive reports invalid parameters\n";
+    return notTaken;
+}
+
+// "loaded FILE: N parameters and M options written", and what was not taken.
+void printLoaded(const std::string& path, const params::RestorePlan& plan, bool nothingWritten,
+                 int notTaken, std::ostream& out) {
     out << "loaded " << path << ": " << plan.parameterWrites.size() << " parameter"
         << (plan.parameterWrites.size() == 1 ? "" : "s") << " and " << plan.selectorWrites.size()
         << " option" << (plan.selectorWrites.size() == 1 ? "" : "s") << " written";
-    if (report.steps.empty()) out << " (the drive held the backup already)";
+    if (nothingWritten) out << " (the drive held the backup already)";
     if (notTaken > 0) out << ", " << notTaken << " not taken by the drive";
     out << '\n';
-    return notTaken == 0 && !(judgement && judgement->invalid && report.steps.empty()) ? 0 : 1;
+}
+
+int load(Connected& c, const CliOptions& o, std::ostream& out, std::ostream& err) {
+    const std::string& path = o.paramsArgs[0];
+    const std::optional<params::Backup> wanted = readBackupFile(path, err);
+    if (!wanted) return 1;
+    DriveSession& s = c.session;
+    params::DriveSetupRead before;
+    if (!readSetup(c, before, err)) {
+        err << "params: the drive's setup could not be read; nothing written\n";
+        return 1;
+    }
+    const params::RestorePlan plan =
+        params::planRestore(*wanted, before.backup, before.cache, contextOf(s), o.force);
+    for (const std::string& n : plan.notes) err << "params: " << n << '\n';
+    if (plan.refused) {
+        for (const std::string& p : plan.problems) err << "params: " << p << '\n';
+        err << "params: " << path << " refused; nothing written\n";
+        return 1;
+    }
+    if (o.dryRun) return dryRun(plan, before.backup, out);
+
+    const params::RestoreReport report =
+        params::applyRestore(plan, c.io, c.options, s.identity.deviceProfile);
+    if (report.stopped) {
+        reportStop(report, s, path, err);
+        return 1;
+    }
+    int notTaken = verdictsNotTaken(report, err);
+    // What the drive holds now: everything read back when anything was
+    // written; the drive's last judgement in every case.
+    params::Backup held = before.backup;
+    if (!report.steps.empty()) {
+        params::DriveSetupRead after;
+        if (!readSetup(c, after, err)) {
+            err << "params: the setup could not be read back whole\n";
+            return 1;
+        }
+        held = after.backup;
+    }
+    const std::optional<drive::SetupJudgement> judgement = judgementNow(c);
+    notTaken += mismatchesNotTaken(*wanted, held, judgement, report, s, err);
+    const bool invalidUntouched = judgement && judgement->invalid && report.steps.empty();
+    if (invalidUntouched) err << "params: the drive reports invalid parameters\n";
+    printLoaded(path, plan, report.steps.empty(), notTaken, out);
+    return notTaken == 0 && !invalidUntouched ? 0 : 1;
 }
 
 }  // namespace
