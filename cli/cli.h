@@ -15,6 +15,7 @@
 namespace selvane::cli {
 
 class TraceWriter;
+struct CommandForm;
 
 struct CliOptions {
     // A serial device, or a gateway: tcp://HOST:PORT (Modbus TCP) or
@@ -35,6 +36,12 @@ struct CliOptions {
     int repeat = 1;
     std::string lang = "en";
     std::string command;
+    // The form of the command (see command_table.h), set by parseArguments.
+    const CommandForm* form = nullptr;
+    // --lang and --repeat were given (whether they apply depends on the
+    // command).
+    bool langGiven = false;
+    bool repeatGiven = false;
     std::vector<int64_t> args;  // the register commands' numbers
     int32_t target = 0;         // move
     uint32_t timeoutS = 60;     // move: how long to wait for the target
@@ -94,6 +101,10 @@ Parsed parseArguments(const std::vector<std::string>& argv, CliOptions& options,
 
 // Exit status of a run that Ctrl-C ended (a --repeat run, move, jog, watch).
 constexpr int exitInterrupted = 130;
+
+// Whether the command catches Ctrl-C (and the other interrupt signals) to end
+// in order: a --repeat run, and the commands whose form says so.
+bool catchesInterrupts(const CliOptions& options);
 
 // Runs the command; returns the exit status: 0 success, 1 a failed
 // transaction, a port that cannot be opened or a drive that is not known (the

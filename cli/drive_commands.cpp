@@ -7,8 +7,10 @@
 
 #include "cli/drive_session.h"
 #include "cli/headless_parameters.h"
+#include "drive/identification.h"
 #include "drive/poll_cycle.h"
 #include "i18n/bit_names.h"
+#include "i18n/texts.h"
 #include "params/entry.h"
 #include "params/parameter_table.h"
 #include "plot/recording.h"
@@ -173,37 +175,40 @@ bool enterTarget(DriveSession& s, int32_t target, params::ParameterCache& cache,
     return true;
 }
 
-int move(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream& err,
-         const std::atomic<bool>* interrupted) {
-    // A drive in alarm does not move: it is refused before anything is
-    // written.
+// A drive in alarm does not move: true, having said so, when the alarm word
+// shows one or cannot be read.
+bool refusedInAlarm(DriveSession& s, const CliOptions& o, std::ostream& err) {
     if (const Result r = s.live.readAlarmWord(); !r.ok()) {
         err << "move: reading the alarm word failed: " << s.describe(r) << "; nothing written\n";
-        return 1;
+        return true;
     }
     if (const uint16_t alarm = s.live.alarmWord(); alarm != 0) {
         err << "move: the drive reports an alarm: " << hexText(alarm, 4)
             << withNames(alarmBitNames(alarm, languageOf(o)))
             << "; nothing written (clear it with reset first)\n";
-        return 1;
+        return true;
     }
-    params::ParameterCache cache;
-    if (!enterTarget(s, o.target, cache, err)) return 1;
-    if (interrupted != nullptr && interrupted->load()) {
-        err << "move: interrupted after the target " << cache.target
-            << " was written and committed; no move was started\n";
-        return exitInterrupted;
-    }
-    if (!readOk(s, s.live.readPosition(), "position", "move", err)) return 1;
-    // Button START: no pulse when the axis already stands at the target.
-    const drive::MotionCommands::StartOutcome start =
-        s.commands.startPulse(s.live.actualPosition(), cache.target);
-    if (!start.sent) return printPosition(s, "move", out, err);
-    if (!writesOk(s, start.result, "move", err)) return 1;
+    return false;
+}
 
-    // Done when the drive reports the target reached: after it was seen under
-    // way, or at the target itself (a status read before the drive took the
-    // start may still show the end of the move before).
+// The status word reported an alarm while the move was awaited: the axis is
+// stopped and the alarm named.
+int alarmDuringMove(DriveSession& s, const CliOptions& o, std::ostream& err) {
+    const Result alarmRead = s.live.readAlarmWord();
+    const bool stopped = stopAxis(s, "move", err);
+    err << "move: the drive reports an alarm: "
+        << (alarmRead.ok() ? hexText(s.live.alarmWord(), 4) +
+                                 withNames(alarmBitNames(s.live.alarmWord(), languageOf(o)))
+                           : "the alarm word could not be read (" + s.describe(alarmRead) + ")")
+        << (stopped ? "; the axis was stopped" : ", and the stop did not reach it") << '\n';
+    return 1;
+}
+
+// After the start pulse: done when the drive reports the target reached,
+// after it was seen under way or at the target itself (a status read before
+// the drive took the start may still show the end of the move before).
+int awaitTarget(DriveSession& s, const CliOptions& o, int32_t target, std::ostream& out,
+                std::ostream& err, const std::atomic<bool>* interrupted) {
     bool seenUnderWay = false;
     const auto deadline = Clock::now() + std::chrono::seconds(o.timeoutS);
     while (true) {
@@ -222,22 +227,11 @@ int move(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream& 
             // A write of it that failed is made again at the next status
             // read that still shows the move ended.
             (void)s.commands.endOfCommand((w & kExecuting) != 0, (w & kTargetReached) != 0);
-            if ((w & kAlarmOccurred) != 0) {
-                const Result alarmRead = s.live.readAlarmWord();
-                const bool stopped = stopAxis(s, "move", err);
-                err << "move: the drive reports an alarm: "
-                    << (alarmRead.ok()
-                            ? hexText(s.live.alarmWord(), 4) +
-                                  withNames(alarmBitNames(s.live.alarmWord(), languageOf(o)))
-                            : "the alarm word could not be read (" + s.describe(alarmRead) + ")")
-                    << (stopped ? "; the axis was stopped" : ", and the stop did not reach it")
-                    << '\n';
-                return 1;
-            }
+            if ((w & kAlarmOccurred) != 0) return alarmDuringMove(s, o, err);
             if ((w & kTargetReached) == 0) {
                 seenUnderWay = true;
             } else if (seenUnderWay ||
-                       (s.live.readPosition() == 0 && s.live.actualPosition() == cache.target)) {
+                       (s.live.readPosition() == 0 && s.live.actualPosition() == target)) {
                 break;
             }
         }
@@ -250,6 +244,26 @@ int move(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream& 
         }
     }
     return printPosition(s, "move", out, err);
+}
+
+int move(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream& err,
+         const std::atomic<bool>* interrupted) {
+    // Refused before anything is written.
+    if (refusedInAlarm(s, o, err)) return 1;
+    params::ParameterCache cache;
+    if (!enterTarget(s, o.target, cache, err)) return 1;
+    if (interrupted != nullptr && interrupted->load()) {
+        err << "move: interrupted after the target " << cache.target
+            << " was written and committed; no move was started\n";
+        return exitInterrupted;
+    }
+    if (!readOk(s, s.live.readPosition(), "position", "move", err)) return 1;
+    // Button START: no pulse when the axis already stands at the target.
+    const drive::MotionCommands::StartOutcome start =
+        s.commands.startPulse(s.live.actualPosition(), cache.target);
+    if (!start.sent) return printPosition(s, "move", out, err);
+    if (!writesOk(s, start.result, "move", err)) return 1;
+    return awaitTarget(s, o, cache.target, out, err, interrupted);
 }
 
 int jog(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream& err,
@@ -285,22 +299,24 @@ int jog(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream& e
     return printPosition(s, "jog", out, err);
 }
 
-int resetOrPreset(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream& err) {
-    const char* command = o.command.c_str();
+// An alarm reset or a preset pulse, with the status and alarm words read in
+// its middle as the window reads them.
+int resetOrPreset(DriveSession& s, const CliOptions& o, bool preset, std::ostream& out,
+                  std::ostream& err) {
+    const char* command = preset ? "preset" : "reset";
     int32_t statusRead = 0;
     int32_t alarmRead = 0;
     const auto readBack = [&] {
         statusRead = s.live.readStatusWord();
         alarmRead = s.live.readAlarmWord();
     };
-    const Result written =
-        o.command == "reset" ? s.commands.alarmReset(readBack) : s.commands.preset(readBack);
+    const Result written = preset ? s.commands.preset(readBack) : s.commands.alarmReset(readBack);
     if (!writesOk(s, written, command, err)) return 1;
     if (!readOk(s, statusRead, "status word", command, err) ||
         !readOk(s, alarmRead, "alarm word", command, err))
         return 1;
     printWords(out, s.live.statusWord(), s.live.alarmWord(), languageOf(o));
-    return o.command == "preset" ? printPosition(s, command, out, err) : 0;
+    return preset ? printPosition(s, command, out, err) : 0;
 }
 
 // watch --csv: each value at the milliseconds since the start it was read,
@@ -342,135 +358,186 @@ private:
     uint16_t lastAlarm_ = 0;
 };
 
-// One line per polling tick, the extra reads in the window's rotation;
-// nothing is commanded (not even the end-of-command rule's write).
-int watch(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream& err,
-          const std::atomic<bool>* interrupted) {
-    CsvRows csv(out, o.csv);
-    csv.header(s, o);
-    int32_t pollSlot = 0;
-    bool commLost = false;
-    int failedReconnects = 0;
-    std::optional<int16_t> speed;
-    std::optional<int16_t> current;
-    drive::Temperatures temperatures;
-    const auto shown = [](const std::optional<int16_t>& v) {
-        return v ? std::to_string(*v) : std::string("-");
-    };
-    for (int tick = 0; o.count == 0 || tick < o.count; ++tick) {
-        if (tick > 0) {
-            // A drive that stays away is looked for less often, from the
-            // sixth failed attempt on, as the window does.
-            const uint32_t interval = failedReconnects >= drive::failedReconnectsBeforeSlowTicks
-                                          ? drive::slowPollTickMs
-                                          : kTickMs;
-            if (!sleepUnlessInterrupted(interval, interrupted)) return exitInterrupted;
-        } else if (interrupted != nullptr && interrupted->load()) {
-            return exitInterrupted;
-        }
-        const drive::PollStep step = drive::nextPollStep(pollSlot, commLost);
+// A watch between its ticks: the polling rotation's place, the values last
+// read in it, and whether the drive is lost, as the window's polling keeps
+// them.
+class Watch {
+public:
+    Watch(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream& err)
+        : s_(s), o_(o), out_(out), err_(err), csv_(out, o.csv) {
+        csv_.header(s, o);
+    }
+
+    // A drive that stays away is looked for less often, from the sixth
+    // failed attempt on, as the window does.
+    uint32_t interval() const {
+        return failedReconnects_ >= drive::failedReconnectsBeforeSlowTicks ? drive::slowPollTickMs
+                                                                           : kTickMs;
+    }
+    void tick() {
+        const drive::PollStep step = drive::nextPollStep(pollSlot_, commLost_);
+        readExtra(step.extra);
+        if (step.readPositionStatusAlarm) readWords();
+    }
+    bool lost() const { return commLost_; }
+
+private:
+    void readExtra(drive::ExtraRead extra) {
         int16_t value = 0;
-        switch (step.extra) {
+        switch (extra) {
             case drive::ExtraRead::Current:
-                current = s.live.readCurrent(value) == 0 ? std::optional(value) : std::nullopt;
-                if (current) csv.sample(plot::Channel::Current, *current);
+                current_ = s_.live.readCurrent(value) == 0 ? std::optional(value) : std::nullopt;
+                if (current_) csv_.sample(plot::Channel::Current, *current_);
                 break;
             case drive::ExtraRead::Speed:
-                speed = s.live.readSpeed(value) == 0 ? std::optional(value) : std::nullopt;
-                if (speed) csv.sample(plot::Channel::Speed, *speed);
+                speed_ = s_.live.readSpeed(value) == 0 ? std::optional(value) : std::nullopt;
+                if (speed_) csv_.sample(plot::Channel::Speed, *speed_);
                 break;
             case drive::ExtraRead::Temperatures:
                 // Read as the window's rotation reads it; a watch line does
                 // not show the temperatures, the recording does.
-                if (s.live.readTemperatures(temperatures, s.identity.deviceProfile) == 0) {
-                    csv.sample(plot::Channel::MotorTemperature, temperatures.motor);
-                    csv.sample(plot::Channel::ElectronicsTemperature, temperatures.electronics);
+                if (s_.live.readTemperatures(temperatures_, s_.identity.deviceProfile) == 0) {
+                    csv_.sample(plot::Channel::MotorTemperature, temperatures_.motor);
+                    csv_.sample(plot::Channel::ElectronicsTemperature, temperatures_.electronics);
                 }
                 break;
-            case drive::ExtraRead::Reconnect: {
-                // A line that went away (an adapter pulled out) is opened
-                // again by its name before the drive is looked for on it.
-                const bool wasGone = s.serial.lineGone(serial::SerialLink::activePort) ||
-                                     !s.serial.isOpen(serial::SerialLink::activePort);
-                if (!s.recoverLine()) {
-                    ++failedReconnects;
-                    break;
-                }
-                if (wasGone) err << "watch: port " << o.port << " opened again\n";
-                std::ostringstream quiet;
-                if (s.identify(quiet)) {
-                    commLost = false;
-                    failedReconnects = 0;
-                    err << "watch: the drive answers again\n";
-                } else {
-                    ++failedReconnects;
-                }
-                break;
-            }
+            case drive::ExtraRead::Reconnect: reconnect(); break;
             case drive::ExtraRead::None: break;
         }
-        if (!step.readPositionStatusAlarm) continue;
-        const int32_t r = s.live.readPosition();
+    }
+
+    // A line that went away (an adapter pulled out) is opened again by its
+    // name before the drive is looked for on it.
+    void reconnect() {
+        const bool wasGone = s_.serial.lineGone(serial::SerialLink::activePort) ||
+                             !s_.serial.isOpen(serial::SerialLink::activePort);
+        if (!s_.recoverLine()) {
+            ++failedReconnects_;
+            return;
+        }
+        if (wasGone) err_ << "watch: port " << o_.port << " opened again\n";
+        std::ostringstream quiet;
+        if (s_.identify(quiet)) {
+            commLost_ = false;
+            failedReconnects_ = 0;
+            err_ << "watch: the drive answers again\n";
+        } else {
+            ++failedReconnects_;
+        }
+    }
+
+    // The position and the two words, and the tick's line.
+    void readWords() {
+        const int32_t r = s_.live.readPosition();
         if (r != 0) {
-            if (!commLost) err << "watch: the drive does not answer: " << s.describe(r) << '\n';
-            commLost = true;
-        } else if (!commLost) {
-            csv.sample(plot::Channel::Position, s.live.actualPosition());
+            if (!commLost_) err_ << "watch: the drive does not answer: " << s_.describe(r) << '\n';
+            commLost_ = true;
+        } else if (!commLost_) {
+            csv_.sample(plot::Channel::Position, s_.live.actualPosition());
         }
-        const int32_t statusRead = s.live.readStatusWord();
-        if (statusRead == 0 && !commLost)
-            csv.sample(plot::Channel::StatusWord, s.live.statusWord());
-        const int32_t alarmRead = s.live.readAlarmWord();
-        if (alarmRead == 0 && !commLost) {
-            csv.sample(plot::Channel::AlarmWord, s.live.alarmWord());
-            csv.alarm(s.live.alarmWord());
+        const int32_t statusRead = s_.live.readStatusWord();
+        if (statusRead == 0 && !commLost_)
+            csv_.sample(plot::Channel::StatusWord, s_.live.statusWord());
+        const int32_t alarmRead = s_.live.readAlarmWord();
+        if (alarmRead == 0 && !commLost_) {
+            csv_.sample(plot::Channel::AlarmWord, s_.live.alarmWord());
+            csv_.alarm(s_.live.alarmWord());
         }
-        if (commLost) continue;
+        if (commLost_) return;
         // A word that could not be read is not printed as if it were current.
         if (statusRead != 0 || alarmRead != 0) {
-            err << "watch: reading the " << (statusRead != 0 ? "status" : "alarm")
-                << " word failed: " << s.describe(statusRead != 0 ? statusRead : alarmRead)
-                << "; line left out\n";
-            continue;
+            err_ << "watch: reading the " << (statusRead != 0 ? "status" : "alarm")
+                 << " word failed: " << s_.describe(statusRead != 0 ? statusRead : alarmRead)
+                 << "; line left out\n";
+            return;
         }
-        if (o.csv) continue;
-        out << s.live.actualPosition() << ' ' << shown(speed) << ' ' << shown(current) << ' '
-            << hexText(s.live.statusWord(), 4) << ' ' << hexText(s.live.alarmWord(), 4)
-            << std::endl;
+        if (o_.csv) return;
+        out_ << s_.live.actualPosition() << ' ' << shown(speed_) << ' ' << shown(current_) << ' '
+             << hexText(s_.live.statusWord(), 4) << ' ' << hexText(s_.live.alarmWord(), 4)
+             << std::endl;
     }
-    return commLost ? 1 : 0;
+
+    static std::string shown(const std::optional<int16_t>& v) {
+        return v ? std::to_string(*v) : std::string("-");
+    }
+
+    DriveSession& s_;
+    const CliOptions& o_;
+    std::ostream& out_;
+    std::ostream& err_;
+    CsvRows csv_;
+    int32_t pollSlot_ = 0;
+    bool commLost_ = false;
+    int failedReconnects_ = 0;
+    std::optional<int16_t> speed_;
+    std::optional<int16_t> current_;
+    drive::Temperatures temperatures_;
+};
+
+// One line per polling tick, the extra reads in the window's rotation;
+// nothing is commanded (not even the end-of-command rule's write).
+int watch(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream& err,
+          const std::atomic<bool>* interrupted) {
+    Watch w(s, o, out, err);
+    for (int tick = 0; o.count == 0 || tick < o.count; ++tick) {
+        if (tick > 0) {
+            if (!sleepUnlessInterrupted(w.interval(), interrupted)) return exitInterrupted;
+        } else if (interrupted != nullptr && interrupted->load()) {
+            return exitInterrupted;
+        }
+        w.tick();
+    }
+    return w.lost() ? 1 : 0;
 }
 
 }  // namespace
 
-bool isDriveCommand(const std::string& command) {
-    return command == "status" || command == "watch" || commandsTheAxis(command);
+int identifyCommand(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream&,
+                    const std::atomic<bool>*) {
+    const auto& labels = i18n::infoLabels(languageOf(o));
+    out << drive::buildInfoText(s.identity, {labels.model, labels.gearRatio, labels.fieldbus}).text
+        << '\n';
+    return 0;
 }
 
-bool commandsTheAxis(const std::string& command) {
-    return needsAuthority(command) || command == "preset";
+int statusCommand(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream& err,
+                  const std::atomic<bool>*) {
+    return status(s, o, out, err);
 }
 
-bool needsAuthority(const std::string& command) {
-    return command == "move" || command == "jog" || command == "stop" || command == "emergency" ||
-           command == "reset";
+int moveCommand(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream& err,
+                const std::atomic<bool>* interrupted) {
+    return move(s, o, out, err, interrupted);
 }
 
-int runDriveCommand(serial::SerialLink& serial, const CliOptions& o, std::ostream& out,
-                    std::ostream& err, const std::atomic<bool>* interrupted) {
-    DriveSession s(serial, o.node, o.tracer);
-    s.reopen = [&serial, &o] {
-        return serial::openWithLine(serial, o.port, o.baud, o.parity) == 0;
-    };
-    if (!s.identify(err)) return 1;
-    if (commandsTheAxis(o.command) && !s.takeCommand(needsAuthority(o.command), err)) return 1;
-    if (o.command == "status") return status(s, o, out, err);
-    if (o.command == "watch") return watch(s, o, out, err, interrupted);
-    if (o.command == "move") return move(s, o, out, err, interrupted);
-    if (o.command == "jog") return jog(s, o, out, err, interrupted);
-    if (o.command == "reset" || o.command == "preset") return resetOrPreset(s, o, out, err);
-    const Result written = o.command == "stop" ? s.commands.stopPulse() : s.commands.emergency();
-    return stoppingDelivered(s, written, o.command.c_str(), err) ? 0 : 1;
+int jogCommand(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream& err,
+               const std::atomic<bool>* interrupted) {
+    return jog(s, o, out, err, interrupted);
+}
+
+int stopCommand(DriveSession& s, const CliOptions&, std::ostream&, std::ostream& err,
+                const std::atomic<bool>*) {
+    return stoppingDelivered(s, s.commands.stopPulse(), "stop", err) ? 0 : 1;
+}
+
+int emergencyCommand(DriveSession& s, const CliOptions&, std::ostream&, std::ostream& err,
+                     const std::atomic<bool>*) {
+    return stoppingDelivered(s, s.commands.emergency(), "emergency", err) ? 0 : 1;
+}
+
+int resetCommand(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream& err,
+                 const std::atomic<bool>*) {
+    return resetOrPreset(s, o, false, out, err);
+}
+
+int presetCommand(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream& err,
+                  const std::atomic<bool>*) {
+    return resetOrPreset(s, o, true, out, err);
+}
+
+int watchCommand(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream& err,
+                 const std::atomic<bool>* interrupted) {
+    return watch(s, o, out, err, interrupted);
 }
 
 }  // namespace selvane::cli

@@ -113,6 +113,11 @@ std::string DriveSession::pendingText() const {
     return "nothing";
 }
 
+bool startOnDrive(DriveSession& s, const CommandForm& form, std::ostream& err) {
+    if (form.drive == DriveUse::Identified && !s.identify(err)) return false;
+    return form.control == Control::None || s.takeCommand(form.control == Control::Authority, err);
+}
+
 std::string hexText(uint32_t value, int width) {
     char buf[24];
     std::snprintf(buf, sizeof buf, "0x%0*X", width, static_cast<unsigned>(value));

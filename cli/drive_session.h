@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <string>
 
+#include "cli/command_table.h"
 #include "cli/trace_writer.h"
 #include "drive/drive_link.h"
 #include "drive/identity.h"
@@ -57,6 +58,12 @@ public:
     drive::MotionCommands commands;
     TraceWriter* tracer = nullptr;
 };
+
+// How a command of the table begins on the open port: the drive identified
+// when its form needs it so, and for a form that writes the control word its
+// options taken (refused without command authority where the form needs
+// that). False with the reason on err.
+bool startOnDrive(DriveSession& s, const CommandForm& form, std::ostream& err);
 
 // "0x%0*X" of the value: a register or a 32-bit code, never sign-extended.
 std::string hexText(uint32_t value, int width = 0);

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "cli/cli_line_driver.h"
+#include "cli/command_words.h"
 #include "common/clock.h"
 #include "drive/identification.h"
 #include "firmware/boot_request.h"
@@ -83,31 +84,39 @@ bool readImage(const std::string& file, firmware::LoadedImage& image, std::ostre
 
 }  // namespace
 
-bool parseFirmwareArguments(const std::vector<std::string>& words, CliOptions& o,
-                            std::string& error) {
-    if (words.empty() || (words[0] != "check" && words[0] != "upload")) {
-        error = "firmware needs check or upload";
+bool readFirmwareWords(const CommandDef& self, const std::vector<std::string>& words, CliOptions& o,
+                       std::string& error) {
+    const std::string command(self.name);
+    if (o.form == nullptr) {
+        error = command + " needs " + subcommandList(self);
         return false;
     }
     o.firmwareAction = words[0];
     if (words.size() < 2 || words[1].rfind("--", 0) == 0) {
-        error = "firmware " + o.firmwareAction + " needs a FILE";
+        error = command + " " + o.firmwareAction + " needs a FILE";
         return false;
     }
     o.firmwareFile = words[1];
+    // After the FILE, the options of either form; whether they apply to this
+    // one is decided with the options before the command.
     for (std::size_t i = 2; i < words.size(); ++i) {
         const std::string& w = words[i];
-        if (w == "--boot") {
-            o.boot = true;
-        } else if (w == "--boot-code" && i + 1 < words.size()) {
-            o.bootCodeOption = words[++i];
-        } else if (w.rfind("--boot-code=", 0) == 0) {
-            o.bootCodeOption = w.substr(std::string("--boot-code=").size());
+        const std::size_t eq = w.find('=');
+        const OptionDef* option = findCommandOption(self, w.substr(0, eq));
+        std::string value;
+        if (option != nullptr && option->isFlag() && eq == std::string::npos) {
+            // as it is
+        } else if (option != nullptr && !option->isFlag() && eq != std::string::npos) {
+            value = w.substr(eq + 1);
+        } else if (option != nullptr && !option->isFlag() && i + 1 < words.size()) {
+            value = words[++i];
         } else {
-            error = w == "--boot-code" ? "--boot-code needs a value"
-                                       : "unexpected argument " + w + " after the FILE";
+            error = option != nullptr && !option->isFlag()
+                        ? w + " needs a value"
+                        : "unexpected argument " + w + " after the FILE";
             return false;
         }
+        if (!option->take(value, o, error)) return false;
     }
     return true;
 }
@@ -186,6 +195,11 @@ int firmwareUpload(const CliOptions& o, std::ostream& out, std::ostream& err,
             return exitInterrupted;
         default: err << firmware::describeUpload(report) << '\n'; return 1;
     }
+}
+
+int firmwareCheckCommand(const CliOptions& o, std::ostream& out, std::ostream& err,
+                         const std::atomic<bool>*) {
+    return firmwareCheck(o.firmwareFile, out, err);
 }
 
 }  // namespace selvane::cli

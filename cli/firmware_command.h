@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/command_table.h"
 
 namespace selvane::cli {
 
@@ -16,13 +17,16 @@ constexpr int bootRestartMs = 500;
 
 // Reads "check FILE" or "upload FILE [--boot] [--boot-code CODE]" (the words
 // after "firmware") into the options; false with a message otherwise.
-bool parseFirmwareArguments(const std::vector<std::string>& words, CliOptions& options,
-                            std::string& error);
+bool readFirmwareWords(const CommandDef& self, const std::vector<std::string>& words,
+                       CliOptions& options, std::string& error);
 
 // firmware check: scans the image as the upload will and prints its records,
 // the bytes it sends and skips, and every problem. 0 when it can be sent,
 // 1 when it cannot (or cannot be read).
 int firmwareCheck(const std::string& file, std::ostream& out, std::ostream& err);
+// The same for the command line's FILE.
+int firmwareCheckCommand(const CliOptions& options, std::ostream& out, std::ostream& err,
+                         const std::atomic<bool>* interrupted);
 
 // Exit status of an upload whose every record the boot loader took, after
 // which the drive does not answer its identification.

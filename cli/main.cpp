@@ -5,7 +5,6 @@
 #include <iostream>
 
 #include "cli/cli.h"
-#include "cli/drive_commands.h"
 #include "cli/interrupt_signals.h"
 
 namespace {
@@ -34,8 +33,6 @@ int main(int argc, char** argv) {
     // the axis first; a watch ends; an upload ends after the record under way;
     // a schedule run ends as by its STOP button. The other commands are short
     // and finish what they started (a pulse is never left half-written).
-    if (options.repeat > 1 || selvane::cli::isDriveCommand(options.command) ||
-        options.command == "firmware" || options.command == "schedule")
-        selvane::cli::catchInterruptSignals(interrupted);
+    if (selvane::cli::catchesInterrupts(options)) selvane::cli::catchInterruptSignals(interrupted);
     return selvane::cli::run(options, std::cout, std::cerr, &interrupted);
 }

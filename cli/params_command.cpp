@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "cli/command_words.h"
 #include "cli/drive_session.h"
 #include "cli/headless_parameters.h"
 #include "cli/several_drives.h"
@@ -118,73 +119,57 @@ int show(Connected& c, const std::string& pageWord, std::ostream& out, std::ostr
     return failed ? 1 : 0;
 }
 
-int setParameter(Connected& c, Param p, const std::string& valueText, std::ostream& out,
-                 std::ostream& err) {
-    DriveSession& s = c.session;
-    const params::ParameterInfo& info = params::parameterInfo(p);
-    if (!inLayout(p, s)) {
-        err << "params: " << info.cliName << " does not exist on this drive; nothing written\n";
-        return 1;
-    }
-    const auto value = tryParseInt(valueText);
-    if (!value) {
-        err << "params: " << ConversionError(valueText, info.cliName).what()
-            << "; nothing written\n";
-        return 1;
-    }
-    // What the rules compute with, the fields that a change of pulses per
-    // revolution confirms again, and the value itself, as the drive holds
-    // them.
+// What the entry rules compute with, the fields that a change of pulses per
+// revolution confirms again, and the value itself, as the drive holds them;
+// false having said which could not be read.
+bool readForEntry(Connected& c, Param p, std::ostream& err) {
     for (Param q : {Param::pulsePerRev, Param::preset, Param::deltaSpacePos, Param::deltaSpaceNeg,
                     Param::jogSpeed, Param::workSpeed, Param::target, p}) {
         const Result r = c.read(q).result;
         if (!r.ok()) {
             err << "params: reading " << params::parameterInfo(q).cliName
-                << " failed: " << s.describe(r) << "; nothing written\n";
-            return 1;
+                << " failed: " << c.session.describe(r) << "; nothing written\n";
+            return false;
         }
     }
-    // A value the drive holds already, in a setup it judges sound, is not
-    // written and committed again.
-    const std::optional<drive::SetupJudgement> before = judgementNow(c);
-    if (c.cache.value(p) == *value && before && !before->invalid) {
-        out << info.cliName << ' ' << c.cache.value(p) << '\n';
-        err << "params: the drive holds " << info.cliName << ' ' << *value
-            << " already; nothing written\n";
-        return 0;
-    }
-    const params::EntryOutcome entry = params::enterParameter(
-        p, params::enteredAlone(p, valueText, c.cache), c.io, c.cache, contextOf(s));
-    const std::string what = std::string(info.cliName) + ' ' + std::to_string(*value);
+    return true;
+}
+
+// False, having said why, when the entry wrote nothing the drive can judge.
+bool entryWritten(const params::EntryOutcome& entry, const std::string& what, DriveSession& s,
+                  std::ostream& err) {
     switch (entry.status) {
         case params::EntryStatus::written: break;
         case params::EntryStatus::unchanged: break;  // not with Enter
         case params::EntryStatus::outOfRange:
             err << "params: " << what << " is outside " << entry.rule.lower << ".."
                 << entry.rule.upper << "; nothing written\n";
-            return 1;
+            return false;
         case params::EntryStatus::noRule:
             err << "params: no value is accepted (" << entry.message << "); nothing written\n";
-            return 1;
+            return false;
         case params::EntryStatus::writeFailed:
             err << "params: the write of " << what
                 << " was not confirmed (it may or may not have reached the drive): "
                 << s.describe(entry.writeResult) << '\n';
-            return 1;
+            return false;
         case params::EntryStatus::conversionError:
             err << "params: " << entry.message << "; nothing written\n";
-            return 1;
+            return false;
     }
-    if (entry.chainStopped) {
-        err << "params: " << entry.message
-            << "; the values that depend on pulses per revolution were not all confirmed\n";
-        return 1;
-    }
+    return true;
+}
+
+// The value as the drive holds it now, then the verdict on it and on the
+// values that depend on it; true when the drive took them all.
+bool reportTaken(const params::ParameterInfo& info, const std::string& entered,
+                 const params::EntryOutcome& entry, const std::string& what, std::ostream& out,
+                 std::ostream& err) {
     // What the drive holds after the read-back; as entered when nothing was
     // read (the port had closed).
-    const std::optional<params::EntryShows> shown = entry.display.last(p);
+    const std::optional<params::EntryShows> shown = entry.display.last(info.param);
     const bool readBackFailed = shown && shown->kind == params::EntryShows::Kind::readFailed;
-    const std::string held = shown ? params::shownText(*shown) : valueText;
+    const std::string held = shown ? params::shownText(*shown) : entered;
     if (readBackFailed) {
         err << "params: " << what << " was written, but reading it back failed\n";
     } else {
@@ -200,7 +185,43 @@ int setParameter(Connected& c, Param p, const std::string& valueText, std::ostre
             << " not taken\n";
         taken = false;
     }
-    return taken ? 0 : 1;
+    return taken;
+}
+
+int setParameter(Connected& c, Param p, const std::string& valueText, std::ostream& out,
+                 std::ostream& err) {
+    DriveSession& s = c.session;
+    const params::ParameterInfo& info = params::parameterInfo(p);
+    if (!inLayout(p, s)) {
+        err << "params: " << info.cliName << " does not exist on this drive; nothing written\n";
+        return 1;
+    }
+    const auto value = tryParseInt(valueText);
+    if (!value) {
+        err << "params: " << ConversionError(valueText, info.cliName).what()
+            << "; nothing written\n";
+        return 1;
+    }
+    if (!readForEntry(c, p, err)) return 1;
+    // A value the drive holds already, in a setup it judges sound, is not
+    // written and committed again.
+    const std::optional<drive::SetupJudgement> before = judgementNow(c);
+    if (c.cache.value(p) == *value && before && !before->invalid) {
+        out << info.cliName << ' ' << c.cache.value(p) << '\n';
+        err << "params: the drive holds " << info.cliName << ' ' << *value
+            << " already; nothing written\n";
+        return 0;
+    }
+    const params::EntryOutcome entry = params::enterParameter(
+        p, params::enteredAlone(p, valueText, c.cache), c.io, c.cache, contextOf(s));
+    const std::string what = std::string(info.cliName) + ' ' + std::to_string(*value);
+    if (!entryWritten(entry, what, s, err)) return 1;
+    if (entry.chainStopped) {
+        err << "params: " << entry.message
+            << "; the values that depend on pulses per revolution were not all confirmed\n";
+        return 1;
+    }
+    return reportTaken(info, valueText, entry, what, out, err) ? 0 : 1;
 }
 
 int setSelector(Connected& c, params::Selector sel, const std::string& word, std::ostream& out,
@@ -318,59 +339,37 @@ void reportStop(const params::RestoreReport& report, DriveSession& s, const std:
         << path << " --dry-run' shows what a load would still write\n";
 }
 
-int load(Connected& c, const CliOptions& o, std::ostream& out, std::ostream& err) {
-    const std::string& path = o.paramsArgs[0];
+// The backup FILE, read whole and well formed; nullopt having said why not.
+std::optional<params::Backup> readBackupFile(const std::string& path, std::ostream& err) {
     const SmallFileRead file = readSmallFile(path, params::backupSizeLimit);
     if (!file.ok) {
         err << "params: " << path << ' ' << describeRead(file, params::backupSizeLimit)
             << "; nothing written\n";
-        return 1;
+        return std::nullopt;
     }
-    const params::BackupRead parsed = params::readBackup(file.bytes);
-    if (!parsed.backup) {
-        err << "params: " << path << ": " << parsed.error << "; nothing written\n";
-        return 1;
-    }
-    const params::Backup& wanted = *parsed.backup;
-    DriveSession& s = c.session;
-    params::DriveSetupRead before;
-    if (!readSetup(c, before, err)) {
-        err << "params: the drive's setup could not be read; nothing written\n";
-        return 1;
-    }
-    const params::RestorePlan plan =
-        params::planRestore(wanted, before.backup, before.cache, contextOf(s), o.force);
-    for (const std::string& n : plan.notes) err << "params: " << n << '\n';
-    if (plan.refused) {
-        for (const std::string& p : plan.problems) err << "params: " << p << '\n';
-        err << "params: " << path << " refused; nothing written\n";
-        return 1;
-    }
-    if (o.dryRun) return dryRun(plan, before.backup, out);
+    params::BackupRead parsed = params::readBackup(file.bytes);
+    if (!parsed.backup) err << "params: " << path << ": " << parsed.error << "; nothing written\n";
+    return std::move(parsed.backup);
+}
 
-    const params::RestoreReport report =
-        params::applyRestore(plan, c.io, c.options, s.identity.deviceProfile);
-    if (report.stopped) {
-        reportStop(report, s, path, err);
-        return 1;
-    }
+// The values written that the drive's verdict did not take, named on err;
+// their count.
+int verdictsNotTaken(const params::RestoreReport& report, std::ostream& err) {
     int notTaken = 0;
     for (const params::RestoreStep& step : report.steps)
         if (step.verdict && !reportVerdict(step.name + ' ' + step.valueText, *step.verdict, err))
             ++notTaken;
+    return notTaken;
+}
 
-    // What the drive holds now: everything read back when anything was
-    // written; the drive's last judgement in every case.
-    params::Backup held = before.backup;
-    if (!report.steps.empty()) {
-        params::DriveSetupRead after;
-        if (!readSetup(c, after, err)) {
-            err << "params: the setup could not be read back whole\n";
-            return 1;
-        }
-        held = after.backup;
-    }
-    const std::optional<drive::SetupJudgement> judgement = judgementNow(c);
+// Each value of the backup the drive does not hold after the restore, or
+// holds but marks invalid, named on err, and a verdict that could not be
+// read; their count.
+int mismatchesNotTaken(const params::Backup& wanted, const params::Backup& held,
+                       const std::optional<drive::SetupJudgement>& judgement,
+                       const params::RestoreReport& report, const DriveSession& s,
+                       std::ostream& err) {
+    int notTaken = 0;
     if (!judgement) {
         err << "params: the drive's verdict (its alarm word and invalid-parameter mask) could "
                "not be read\n";
@@ -386,34 +385,86 @@ int load(Connected& c, const CliOptions& o, std::ostream& out, std::ostream& err
                 << m.wanted << '\n';
         ++notTaken;
     }
-    if (judgement && judgement->invalid && report.steps.empty())
-        err << "params: the drive reports invalid parameters\n";
+    return notTaken;
+}
+
+// "loaded FILE: N parameters and M options written", and what was not taken.
+void printLoaded(const std::string& path, const params::RestorePlan& plan, bool nothingWritten,
+                 int notTaken, std::ostream& out) {
     out << "loaded " << path << ": " << plan.parameterWrites.size() << " parameter"
         << (plan.parameterWrites.size() == 1 ? "" : "s") << " and " << plan.selectorWrites.size()
         << " option" << (plan.selectorWrites.size() == 1 ? "" : "s") << " written";
-    if (report.steps.empty()) out << " (the drive held the backup already)";
+    if (nothingWritten) out << " (the drive held the backup already)";
     if (notTaken > 0) out << ", " << notTaken << " not taken by the drive";
     out << '\n';
-    return notTaken == 0 && !(judgement && judgement->invalid && report.steps.empty()) ? 0 : 1;
+}
+
+int load(Connected& c, const CliOptions& o, std::ostream& out, std::ostream& err) {
+    const std::string& path = o.paramsArgs[0];
+    const std::optional<params::Backup> wanted = readBackupFile(path, err);
+    if (!wanted) return 1;
+    DriveSession& s = c.session;
+    params::DriveSetupRead before;
+    if (!readSetup(c, before, err)) {
+        err << "params: the drive's setup could not be read; nothing written\n";
+        return 1;
+    }
+    const params::RestorePlan plan =
+        params::planRestore(*wanted, before.backup, before.cache, contextOf(s), o.force);
+    for (const std::string& n : plan.notes) err << "params: " << n << '\n';
+    if (plan.refused) {
+        for (const std::string& p : plan.problems) err << "params: " << p << '\n';
+        err << "params: " << path << " refused; nothing written\n";
+        return 1;
+    }
+    if (o.dryRun) return dryRun(plan, before.backup, out);
+
+    const params::RestoreReport report =
+        params::applyRestore(plan, c.io, c.options, s.identity.deviceProfile);
+    if (report.stopped) {
+        reportStop(report, s, path, err);
+        return 1;
+    }
+    int notTaken = verdictsNotTaken(report, err);
+    // What the drive holds now: everything read back when anything was
+    // written; the drive's last judgement in every case.
+    params::Backup held = before.backup;
+    if (!report.steps.empty()) {
+        params::DriveSetupRead after;
+        if (!readSetup(c, after, err)) {
+            err << "params: the setup could not be read back whole\n";
+            return 1;
+        }
+        held = after.backup;
+    }
+    const std::optional<drive::SetupJudgement> judgement = judgementNow(c);
+    notTaken += mismatchesNotTaken(*wanted, held, judgement, report, s, err);
+    const bool invalidUntouched = judgement && judgement->invalid && report.steps.empty();
+    if (invalidUntouched) err << "params: the drive reports invalid parameters\n";
+    printLoaded(path, plan, report.steps.empty(), notTaken, out);
+    return notTaken == 0 && !invalidUntouched ? 0 : 1;
 }
 
 }  // namespace
 
-bool parseParamsArguments(const std::vector<std::string>& words, CliOptions& o,
-                          std::string& error) {
+bool readParamsWords(const CommandDef& self, const std::vector<std::string>& words, CliOptions& o,
+                     std::string& error) {
+    const std::string command(self.name);
     if (words.empty()) {
-        error = "params needs show, set, save or load";
+        error = command + " needs " + subcommandList(self);
         return false;
     }
     o.paramsAction = words[0];
+    const std::string form = command + " " + o.paramsAction;
+    // The options of the form named (none for a word that names no form).
+    const std::span<const OptionDef* const> options =
+        o.form != nullptr ? o.form->options : std::span<const OptionDef* const>();
     for (std::size_t i = 1; i < words.size(); ++i) {
         const std::string& w = words[i];
-        if (o.paramsAction == "load" && w == "--dry-run") {
-            o.dryRun = true;
-        } else if (o.paramsAction == "load" && w == "--force") {
-            o.force = true;
+        if (const OptionDef* flag = findOption(options, w)) {
+            if (!flag->take({}, o, error)) return false;
         } else if (w.rfind("--", 0) == 0) {
-            error = "unknown option " + w + " for params " + o.paramsAction;
+            error = "unknown option " + w + " for " + form;
             return false;
         } else {
             o.paramsArgs.push_back(w);
@@ -442,30 +493,40 @@ bool parseParamsArguments(const std::vector<std::string>& words, CliOptions& o,
             return false;
         }
     } else {
-        error = "params needs show, set, save or load, not " + o.paramsAction;
+        error = command + " needs " + subcommandList(self) + ", not " + o.paramsAction;
         return false;
     }
     return true;
 }
 
-int runParamsCommand(serial::SerialLink& serial, const CliOptions& o, std::ostream& out,
-                     std::ostream& err) {
-    DriveSession s(serial, o.node, o.tracer);
-    if (!s.identify(err)) return 1;
+int paramsShowCommand(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream& err,
+                      const std::atomic<bool>*) {
     Connected c(s);
-    if (o.paramsAction == "show") return show(c, o.paramsArgs[0], out, err);
-    if (o.paramsAction == "save")
-        return save(c,
-                    o.fileNamedByDrive
-                        ? perDriveFile(
-                              o.paramsArgs[0], o.node,
-                              drive::modelName(s.identity.modelIndex, s.identity.brakeVariant != 0))
-                        : o.paramsArgs[0],
-                    out, err);
-    // Every commit writes the control word: its option bits are taken from
-    // the drive first, so that a commit changes none of them.
-    if (!s.takeCommand(false, err)) return 1;
-    if (o.paramsAction == "load") return load(c, o, out, err);
+    return show(c, o.paramsArgs[0], out, err);
+}
+
+int paramsSaveCommand(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream& err,
+                      const std::atomic<bool>*) {
+    Connected c(s);
+    const std::string file =
+        o.fileNamedByDrive
+            ? perDriveFile(o.paramsArgs[0], o.node,
+                           drive::modelName(s.identity.modelIndex, s.identity.brakeVariant != 0))
+            : o.paramsArgs[0];
+    return save(c, file, out, err);
+}
+
+// Every commit writes the control word: its option bits were taken from the
+// drive first (the form's Control), so that a commit changes none of them.
+int paramsLoadCommand(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream& err,
+                      const std::atomic<bool>*) {
+    Connected c(s);
+    return load(c, o, out, err);
+}
+
+int paramsSetCommand(DriveSession& s, const CliOptions& o, std::ostream& out, std::ostream& err,
+                     const std::atomic<bool>*) {
+    Connected c(s);
     if (const auto p = params::paramByCliName(o.paramsArgs[0]))
         return setParameter(c, *p, o.paramsArgs[1], out, err);
     return setSelector(c, *params::selectorByCliName(o.paramsArgs[0]), o.paramsArgs[1], out, err);

@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "cli/cli_line_driver.h"
-#include "cli/node_list.h"
+#include "cli/command_words.h"
 #include "cli/trace_writer.h"
 #include "common/csv.h"
-#include "common/strict_int.h"
 #include "drive/drive_link.h"
 #include "drive/identity.h"
 #include "drive/scan.h"
@@ -56,11 +55,13 @@ void printFound(const drive::NodeFound& f, uint32_t baud, serial::Parity parity,
 
 }  // namespace
 
-bool parseScanArguments(const std::vector<std::string>& words, CliOptions& o, std::string& error) {
+bool readScanWords(const CommandDef& self, const std::vector<std::string>& words, CliOptions& o,
+                   std::string& error) {
     o.scanNodes.clear();
     for (int n = 1; n <= 247; ++n) o.scanNodes.push_back(static_cast<uint8_t>(n));
     o.scanBauds = {o.baud};
     o.scanParities = {o.parity};
+    const CommandForm& form = *o.form;
     for (std::size_t i = 0; i < words.size(); ++i) {
         std::string name = words[i];
         std::optional<std::string> value;
@@ -68,50 +69,27 @@ bool parseScanArguments(const std::vector<std::string>& words, CliOptions& o, st
             value = name.substr(eq + 1);
             name = name.substr(0, eq);
         }
-        if (name == "--csv") {
-            if (value) {
-                error = "--csv takes no value";
-                return false;
-            }
-            o.csv = true;
-            continue;
-        }
-        if (name != "--nodes" && name != "--baud" && name != "--parity") {
-            error = name.rfind("--", 0) == 0 ? "unknown option " + name + " for scan"
-                                             : "scan takes no argument " + name;
+        const OptionDef* option = findOption(form.options, name);
+        if (option == nullptr) {
+            error = name.rfind("--", 0) == 0
+                        ? "unknown option " + name + " for " + std::string(self.name)
+                        : std::string(self.name) + " takes no argument " + name;
             return false;
         }
-        if (!value) {
+        if (option->isFlag()) {
+            if (value) {
+                error = name + " takes no value";
+                return false;
+            }
+        } else if (!value) {
+            // The next word is the value, whatever it is.
             if (i + 1 >= words.size()) {
                 error = name + " needs a value";
                 return false;
             }
             value = words[++i];
         }
-        if (name == "--nodes") {
-            if (!parseNodeList(*value, o.scanNodes)) {
-                error = "--nodes is a list of node ids 1..247 and ranges: 1-247, 1,3,10-20";
-                return false;
-            }
-        } else if (name == "--baud") {
-            if (*value == "all") {
-                o.scanBauds = {9600, 19200};
-            } else if (*value == "9600" || *value == "19200") {
-                o.scanBauds = {*value == "9600" ? 9600U : 19200U};
-            } else {
-                error = "--baud is 9600, 19200 or all";
-                return false;
-            }
-        } else {
-            if (*value == "all") {
-                o.scanParities = {serial::Parity::None, serial::Parity::Odd, serial::Parity::Even};
-            } else if (const auto p = serial::parseParity(*value)) {
-                o.scanParities = {*p};
-            } else {
-                error = "--parity is none, odd, even or all";
-                return false;
-            }
-        }
+        if (!option->take(value.value_or(""), o, error)) return false;
     }
     return true;
 }

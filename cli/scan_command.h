@@ -7,14 +7,15 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/command_table.h"
 
 namespace selvane::cli {
 
-// The words after "scan": [--nodes LIST] [--baud 9600|19200|all]
-// [--parity none|odd|even|all] [--csv]. LIST is numbers and ranges, "1-247"
-// or "1,3,10-20". The line defaults to the one given before the command.
-bool parseScanArguments(const std::vector<std::string>& words, CliOptions& options,
-                        std::string& error);
+// The words after "scan", each one of its options (see the command table):
+// "--name=value" or "--name" and the next word, whatever it is. Without them
+// every node is asked, at the line given before the command.
+bool readScanWords(const CommandDef& self, const std::vector<std::string>& words,
+                   CliOptions& options, std::string& error);
 
 // One line per drive found, as found; progress on err. Exit 0 when a drive
 // answered, 1 when none did or the port cannot be opened, exitInterrupted

@@ -1,5 +1,6 @@
 #include "cli/schedule_command.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -7,9 +8,9 @@
 #include <ostream>
 
 #include "cli/cli_line_driver.h"
+#include "cli/command_words.h"
 #include "cli/drive_session.h"
 #include "cli/headless_parameters.h"
-#include "common/strict_int.h"
 #include "params/entry.h"
 #include "params/parameter_table.h"
 #include "params/target_window.h"
@@ -28,17 +29,6 @@ using schedule::DisplayStep;
 
 // Status bit 5: "Alarm occurred".
 constexpr uint16_t kAlarmOccurred = 1U << 5;
-
-// "TARGET:SECONDS", each a 32-bit integer.
-bool parseStep(const std::string& text, std::pair<int32_t, int32_t>& step) {
-    const std::size_t colon = text.find(':');
-    if (colon == std::string::npos) return false;
-    const auto target = tryParseInt(text.substr(0, colon));
-    const auto seconds = tryParseInt(text.substr(colon + 1));
-    if (!target || !seconds) return false;
-    step = {*target, *seconds};
-    return true;
-}
 
 // Reads a schedule file onto an editor; says why not.
 bool readFile(const std::string& file, schedule::ScheduleEditor& editor, const std::string& command,
@@ -150,10 +140,8 @@ private:
     int32_t reached_ = -1;
 };
 
-int check(const CliOptions& o, serial::SerialLink& link, schedule::ScheduleEditor& editor,
-          std::ostream& out, std::ostream& err) {
-    PreparedDrive d(link, o);
-    if (!d.session.identify(err) || !readWindow(d, "schedule check", err)) return 1;
+int check(const CliOptions&, PreparedDrive& d, schedule::ScheduleEditor& editor, std::ostream& out,
+          std::ostream& err, const std::atomic<bool>*) {
     if (!checkSteps(editor, d.window, out)) {
         err << "schedule check: steps outside the target window\n";
         return 1;
@@ -163,14 +151,12 @@ int check(const CliOptions& o, serial::SerialLink& link, schedule::ScheduleEdito
     return 0;
 }
 
-int runSteps(const CliOptions& o, serial::SerialLink& link, schedule::ScheduleEditor& editor,
+// The run writes the control word: a fieldbus drive has given the serial link
+// the authority before it is called, as for the motion buttons.
+int runSteps(const CliOptions& o, PreparedDrive& d, schedule::ScheduleEditor& editor,
              std::ostream& out, std::ostream& err, const std::atomic<bool>* interrupted) {
     const std::string command = "schedule run";
-    PreparedDrive d(link, o);
     DriveSession& s = d.session;
-    // The run writes the control word: a fieldbus drive must give the serial
-    // link the authority, as for the motion buttons.
-    if (!s.identify(err) || !s.takeCommand(true, err) || !readWindow(d, command, err)) return 1;
     if (!checkSteps(editor, d.window, err)) {
         err << command << ": nothing was started\n";
         return 1;
@@ -243,59 +229,63 @@ int save(const CliOptions& o, std::ostream& err) {
 
 }  // namespace
 
-bool parseScheduleArguments(const std::vector<std::string>& words, CliOptions& o,
-                            std::string& error) {
-    if (words.empty() || (words[0] != "check" && words[0] != "run" && words[0] != "save")) {
-        error = "schedule needs check, run or save";
+bool readScheduleWords(const CommandDef& self, const std::vector<std::string>& words, CliOptions& o,
+                       std::string& error) {
+    const std::string command(self.name);
+    if (o.form == nullptr) {
+        error = command + " needs " + subcommandList(self);
         return false;
     }
     o.scheduleAction = words[0];
+    const std::string form = command + " " + o.scheduleAction;
     if (words.size() < 2 || words[1].rfind("--", 0) == 0) {
-        error = "schedule " + o.scheduleAction + " needs a FILE";
+        error = form + " needs a FILE";
         return false;
     }
     o.scheduleFile = words[1];
-    const std::string stepOption = "--step";
+    // After the FILE, the options of this form.
+    std::vector<const OptionDef*> given;
     for (std::size_t i = 2; i < words.size(); ++i) {
         const std::string& w = words[i];
-        if (w == "--loop" && o.scheduleAction != "check") {
-            o.scheduleLoop = true;
-            continue;
-        }
+        const std::size_t eq = w.find('=');
+        const OptionDef* option = findOption(o.form->options, w.substr(0, eq));
         std::string value;
-        if (o.scheduleAction == "save" && w == stepOption && i + 1 < words.size()) {
+        if (option != nullptr && option->isFlag() && eq == std::string::npos) {
+            // as it is
+        } else if (option != nullptr && !option->isFlag() && eq != std::string::npos) {
+            value = w.substr(eq + 1);
+        } else if (option != nullptr && !option->isFlag() && i + 1 < words.size()) {
             value = words[++i];
-        } else if (o.scheduleAction == "save" && w.rfind(stepOption + "=", 0) == 0) {
-            value = w.substr(stepOption.size() + 1);
         } else {
-            error = w == stepOption && o.scheduleAction == "save"
-                        ? "--step needs TARGET:SECONDS"
-                        : "unexpected argument " + w + " for schedule " + o.scheduleAction;
+            error = option != nullptr && !option->isFlag()
+                        ? w + " needs " + std::string(option->value)
+                        : "unexpected argument " + w + " for " + form;
             return false;
         }
-        std::pair<int32_t, int32_t> step;
-        if (!parseStep(value, step)) {
-            error = "--step is TARGET:SECONDS, two whole numbers in 32 bits: " + value;
-            return false;
-        }
-        if (o.scheduleSteps.size() == schedule::maxSteps) {
-            error = "a schedule holds at most " + std::to_string(schedule::maxSteps) + " steps";
-            return false;
-        }
-        o.scheduleSteps.push_back(step);
+        if (!option->take(value, o, error)) return false;
+        given.push_back(option);
     }
-    if (o.scheduleAction == "save" && o.scheduleSteps.empty()) {
-        error = "schedule save needs at least one --step TARGET:SECONDS";
+    for (const OptionDef* option : o.form->options) {
+        if (!option->required || std::find(given.begin(), given.end(), option) != given.end())
+            continue;
+        error = form + " needs at least one " + std::string(option->name) + " " +
+                std::string(option->value);
         return false;
     }
     return true;
 }
 
-int runScheduleCommand(const CliOptions& o, std::ostream& out, std::ostream& err,
-                       const std::atomic<bool>* interrupted) {
-    if (o.scheduleAction == "save") return save(o, err);
+namespace {
+
+// Check and run: the whole file is read and found well formed before the
+// port is opened, then the drive is identified on it.
+using OnSchedule = int (*)(const CliOptions& o, PreparedDrive& d, schedule::ScheduleEditor& editor,
+                           std::ostream& out, std::ostream& err,
+                           const std::atomic<bool>* interrupted);
+
+int onScheduleFile(OnSchedule body, const CliOptions& o, std::ostream& out, std::ostream& err,
+                   const std::atomic<bool>* interrupted) {
     const std::string command = "schedule " + o.scheduleAction;
-    // The whole file is read and found well formed before the port is opened.
     schedule::ScheduleEditor editor;
     if (!readFile(o.scheduleFile, editor, command, err)) return 1;
 
@@ -305,8 +295,26 @@ int runScheduleCommand(const CliOptions& o, std::ostream& out, std::ostream& err
         err << "cannot open port " << o.port << ": " << link.active().openFailure.text << "\n";
         return 1;
     }
-    if (o.scheduleAction == "check") return check(o, link, editor, out, err);
-    return runSteps(o, link, editor, out, err, interrupted);
+    PreparedDrive d(link, o);
+    if (!startOnDrive(d.session, *o.form, err) || !readWindow(d, command, err)) return 1;
+    return body(o, d, editor, out, err, interrupted);
+}
+
+}  // namespace
+
+int scheduleCheckCommand(const CliOptions& o, std::ostream& out, std::ostream& err,
+                         const std::atomic<bool>* interrupted) {
+    return onScheduleFile(check, o, out, err, interrupted);
+}
+
+int scheduleRunCommand(const CliOptions& o, std::ostream& out, std::ostream& err,
+                       const std::atomic<bool>* interrupted) {
+    return onScheduleFile(runSteps, o, out, err, interrupted);
+}
+
+int scheduleSaveCommand(const CliOptions& o, std::ostream&, std::ostream& err,
+                        const std::atomic<bool>*) {
+    return save(o, err);
 }
 
 }  // namespace selvane::cli

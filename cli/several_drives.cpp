@@ -27,11 +27,6 @@ std::string oneLine(const std::string& text) {
 
 }  // namespace
 
-bool takesNodeList(const CliOptions& o) {
-    return o.command == "identify" || o.command == "status" ||
-           (o.command == "params" && o.paramsAction == "save");
-}
-
 std::string perDriveFile(const std::string& path, uint8_t node, const std::string& model) {
     std::string safe;
     for (const char c : model)

@@ -14,9 +14,6 @@
 
 namespace selvane::cli {
 
-// The commands that take a list of nodes.
-bool takesNodeList(const CliOptions& options);
-
 // The file of one drive for params save: the node and the model (letters,
 // digits and '-' kept, anything else '_') before the extension.
 std::string perDriveFile(const std::string& path, uint8_t node, const std::string& model);

@@ -1,14 +1,26 @@
 #!/usr/bin/env bash
-# man_page_test.sh PROGRAM MANPAGE [--faults]
+# man_page_test.sh PROGRAM MANPAGE [--faults] [--written SOURCE]
 # The manual page renders without warnings and names the same long options and
 # commands as the program's --help (and, with --faults, the same faults as the
 # simulated drive knows). Both lists are read at test time, so an option or a
-# command added to one and not the other fails here.
+# command added to one and not the other fails here. With --written, the words
+# are read from SOURCE, the page as written, from which the build made MANPAGE:
+# selvane-cli's command headings are written from the same table as its
+# --help, so only what was written by hand can be missing a command or an
+# option.
 set -uo pipefail
 export LC_ALL=C
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/help_words.sh"
-program=$1 page=$2 faults=${3:-}
+program=$1 page=$2 faults="" written=$2
+shift 2
+while [ $# -gt 0 ]; do
+    case $1 in
+        --faults) faults=--faults ;;
+        --written) written=$2 && shift ;;
+    esac
+    shift
+done
 name=$(basename "$program")
 status=0
 
@@ -24,7 +36,7 @@ if [ -n "$warnings" ]; then
 fi
 
 help=$("$program" --help) || { echo "$name --help failed"; exit 1; }
-source_text=$(cat "$page")
+source_text=$(cat "$written")
 man_text=$(for s in SYNOPSIS OPTIONS COMMANDS; do man_section "$s" <<<"$source_text"; done)
 
 same_words "long options" "$name --help" "$(long_options <<<"$help")" \
