@@ -29,6 +29,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -56,6 +57,15 @@ using ui::Control;
 
 constexpr int english = 1033;
 
+// The widget of a control named as in the control table (its page built if
+// it was not shown yet), or another widget of the window by its name.
+template <typename W>
+W* widgetNamed(TForm1& window, const char* name) {
+    if (const std::optional<Control> c = ui::controlByName(name))
+        return dynamic_cast<W*>(window.widget(*c));
+    return window.findChild<W*>(QString::fromLatin1(name));
+}
+
 // A simulated drive with default options and the window with its port pinned;
 // no other port is listed, whatever the machine has.
 class WindowTest : public ::testing::Test {
@@ -72,7 +82,7 @@ protected:
 
     template <typename W>
     W* find(const char* name) const {
-        W* w = window_->findChild<W*>(QString::fromLatin1(name));
+        W* w = widgetNamed<W>(*window_, name);
         EXPECT_NE(w, nullptr) << name;
         return w;
     }
@@ -382,10 +392,10 @@ TEST_F(WindowTest, PointerOverSetupButtonShowsItsCaptionUntilTheHintTimerEnds) {
 }
 
 // A button that shows only a symbol says what it does when the pointer rests
-// on it, in the window's language.
+// on it, in the window's language: the pages built after the English texts
+// were set take them, and the Italian ones reach the buttons built.
 TEST_F(WindowTest, EverySymbolButtonHasAHoverHintInBothLanguages) {
-    const QList<GlyphButton*> buttons = window_->findChildren<GlyphButton*>();
-    ASSERT_GE(buttons.size(), 16);
+    QList<GlyphButton*> buttons;
     std::map<GlyphButton*, QString> inEnglish;
     for (bool italian : {false, true}) {
         window_->run([&] {
@@ -394,6 +404,9 @@ TEST_F(WindowTest, EverySymbolButtonHasAHoverHintInBothLanguages) {
             else
                 window_->form().languages().Image_flagENClick();
         });
+        for (int i = 0; i < ui::controlCount; ++i) window_->widget(static_cast<Control>(i));
+        buttons = window_->findChildren<GlyphButton*>();
+        ASSERT_GE(buttons.size(), 16);
         for (GlyphButton* b : buttons) {
             SCOPED_TRACE(b->objectName().toStdString() + (italian ? " (Italian)" : ""));
             EXPECT_FALSE(b->toolTip().trimmed().isEmpty());
@@ -543,9 +556,7 @@ TEST(FirmwareWindow, UploadThroughTheButtonsAndACloseRefusedMeanwhile) {
     TForm1 window(
         connection.link, settings, [] { return std::vector<std::string>{}; }, english);
     window.show();
-    const auto button = [&](const char* name) {
-        return window.findChild<QPushButton*>(QString::fromLatin1(name));
-    };
+    const auto button = [&](const char* name) { return widgetNamed<QPushButton>(window, name); };
     button("Button_enterCOM")->click();
     ASSERT_TRUE(waitUntil([&] { return window.view().visible(Control::Panel_main); }, 10s));
     button("Button_Fw")->click();
@@ -754,10 +765,10 @@ TEST(WindowAuthority, ClickOnTheSwitchHandsTheAuthorityOver) {
     TForm1 window(
         connection.link, settings, [] { return std::vector<std::string>{}; }, english);
     window.show();
-    window.findChild<QPushButton*>(QStringLiteral("Button_enterCOM"))->click();
-    QWidget* mainPage = window.findChild<QWidget*>(QStringLiteral("Panel_main"));
+    widgetNamed<QPushButton>(window, "Button_enterCOM")->click();
+    QWidget* mainPage = widgetNamed<QWidget>(window, "Panel_main");
     ASSERT_TRUE(waitUntil([&] { return mainPage->isVisible(); }, 10s));
-    auto* sw = window.findChild<QAbstractButton*>(QStringLiteral("Switch_ModBus"));
+    auto* sw = widgetNamed<QAbstractButton>(window, "Switch_ModBus");
     ASSERT_NE(sw, nullptr);
     EXPECT_TRUE(sw->isVisible());
     EXPECT_FALSE(sw->isChecked());
