@@ -101,7 +101,10 @@ void Connection::fillComList() {
     ctx_.view.setItemIndex(C::ComboEdit_COMPorts, 0);
     ctx_.view.setItemIndex(C::ComboEdit_baudRate, 0);
     ctx_.view.setItemIndex(C::ComboEdit_parityBit, 2);
-    preselectRememberedLine();
+    if (const std::optional<SavedLine> saved = rememberedLine()) {
+        offerRememberedPort(*saved);
+        preselectSavedLine(ctx_.view, portList_, *saved);
+    }
 }
 
 void Connection::fillComListLater() {
@@ -115,36 +118,45 @@ void Connection::fillComListLater() {
     ctx_.view.setItemIndex(C::ComboEdit_COMPorts, 0);
     ctx_.view.setItemIndex(C::ComboEdit_baudRate, 0);
     ctx_.view.setItemIndex(C::ComboEdit_parityBit, 2);
-    if (ctx_.settings.lineMemory) {
-        // The port waits for the listing; the rest shows at once.
-        if (std::optional<SavedLine> saved = ctx_.settings.lineMemory->load())
-            preselectSavedLine(ctx_.view, {}, *saved);
-    }
+    // The remembered port waits for the listing; the rest shows at once.
+    if (const std::optional<SavedLine> saved = rememberedLine())
+        preselectSavedLine(ctx_.view, {}, *saved);
+    startChoice_ = ctx_.view.text(C::ComboEdit_COMPorts);
     listingPending_ = true;
 }
 
 void Connection::listPendingPorts() {
     if (!listingPending_ || ctx_.closed()) return;
     listingPending_ = false;
+    const bool untouched = ctx_.view.text(C::ComboEdit_COMPorts) == startChoice_;
     showPortList();
+    // A port chosen or typed meanwhile stays the choice.
+    if (!untouched) return;
     ctx_.view.setItemIndex(C::ComboEdit_COMPorts, 0);
-    preselectRememberedLine();
+    if (const std::optional<SavedLine> saved = rememberedLine()) {
+        offerRememberedPort(*saved);
+        // The speed, parity and node id were preselected at the start.
+        preselectSavedLine(ctx_.view, portList_, SavedLine{.port = saved->port});
+    }
 }
 
-void Connection::preselectRememberedLine() {
-    if (!ctx_.settings.lineMemory) return;
+std::optional<SavedLine> Connection::rememberedLine() const {
+    if (!ctx_.settings.lineMemory) return std::nullopt;
     std::optional<SavedLine> saved = ctx_.settings.lineMemory->load();
-    if (!saved) return;
-    if (!ctx_.settings.pinnedPort.empty()) saved->port.clear();
+    // A pinned port keeps its place as the chosen one.
+    if (saved && !ctx_.settings.pinnedPort.empty()) saved->port.clear();
+    return saved;
+}
+
+void Connection::offerRememberedPort(const SavedLine& saved) {
     // A port typed by hand is not in the system's listing: it is offered
     // again as long as its device is there.
-    if (!saved->port.empty() &&
-        std::find(portList_.begin(), portList_.end(), saved->port) == portList_.end() &&
-        deviceExists(serial::devicePathFor(saved->port))) {
-        offerPort(saved->port);
+    if (!saved.port.empty() &&
+        std::find(portList_.begin(), portList_.end(), saved.port) == portList_.end() &&
+        deviceExists(serial::devicePathFor(saved.port))) {
+        offerPort(saved.port);
         showPortList();
     }
-    preselectSavedLine(ctx_.view, portList_, *saved);
 }
 
 void Connection::ComboEdit_COMPortsMouseMove() {

@@ -5,12 +5,14 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "form/bindings.h"
 #include "form/form_context.h"
 #include "form/hooks.h"
+#include "form/line_memory.h"
 #include "form/port_listing.h"
 #include "serial/parity.h"
 
@@ -70,9 +72,10 @@ public:
     // listPendingPorts.
     void fillComListLater();
     // Lists the ports the start-up left to list: the choice is then as
-    // fillComList leaves it. Every use of the port choice calls it first
-    // (connecting, finding drives, the pointer over the choice); afterwards,
-    // and without a listing left, it does nothing.
+    // fillComList leaves it, except that a port chosen or typed meanwhile
+    // stays chosen. Every use of the port choice calls it first (connecting,
+    // finding drives, the pointer over the choice); afterwards, and without
+    // a listing left, it does nothing.
     void listPendingPorts();
     bool portsPending() const { return listingPending_; }
     // Stops both polling timers and closes the port if it is open.
@@ -131,14 +134,17 @@ private:
     // The system's ports in the choice, with their details; the port is
     // left as it is.
     void showPortList();
-    // The remembered line on the page (a pinned port keeps its place as the
-    // chosen one); a port typed by hand is offered again while its device
-    // is there.
-    void preselectRememberedLine();
+    // The line that last reached a drive, without its port when a port is
+    // pinned.
+    std::optional<SavedLine> rememberedLine() const;
+    // A remembered port typed by hand is offered again while its device is
+    // there.
+    void offerRememberedPort(const SavedLine& saved);
 
     FormContext& ctx_;
     PortListCache ports_;
     bool listingPending_ = false;
+    std::string startChoice_;  // the port choice's text the start-up left
     std::vector<std::string> portList_;
     std::vector<serial::PortInfo> portInfo_;  // the ports of the last listing
     std::vector<std::string> offered_;        // ports offered besides the listing
