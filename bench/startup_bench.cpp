@@ -8,7 +8,9 @@
 // Without arguments it compares: it starts itself RUNS times (default 5) as
 // the tool's window (--window) and as a bare Qt window of the same size
 // (--bare, an empty QWidget: the toolkit's own cost), alternately, and prints
-// the median of each figure for both and their ratio and difference. A child
+// the median of each figure for both and their ratio and difference; a third
+// run each time (--bare-text) is the bare window with the tool's style, one
+// label and one editable selector: what showing styled text costs at all. A child
 // it starts counts from the moment it was spawned (the parent's clock, passed
 // in the environment), which includes loading the program and its
 // libraries; started by hand it counts from the kernel's start time of the
@@ -25,8 +27,10 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QLocale>
 #include <QWidget>
 #include <algorithm>
@@ -148,10 +152,21 @@ void printResult(double firstPaintMs, long rssKb) {
 
 // A bare Qt window of the design size: the same toolkit start-up and first
 // paint, nothing of the tool; its memory is read after the same 1 s settle.
-int runBare(int argc, char** argv) {
+// With text, the least a window of the tool's kind needs: the tool's style
+// (font, palette, style sheet), one line of text and one editable selector.
+int runBare(int argc, char** argv, bool withText) {
     QApplication application(argc, argv);
+    if (withText) selvane::app::style::apply(application);
     QWidget window;
     window.resize(800, 480);
+    if (withText) {
+        auto* label = new QLabel(QStringLiteral("Select COM port"), &window);
+        label->setGeometry(100, 154, 200, 20);
+        auto* box = new QComboBox(&window);
+        box->setEditable(true);
+        box->addItems({QStringLiteral("9600"), QStringLiteral("19200")});
+        box->setGeometry(100, 182, 200, 28);
+    }
     FirstPaint paint(&window);
     window.show();
     const bool shown = selvane::app::waitUntil([&] { return paint.painted(); }, 10s);
@@ -213,12 +228,14 @@ std::pair<double, double> runChild(const std::string& self, const char* mode) {
 }
 
 int compare(const std::string& self, int runs) {
-    std::vector<double> toolMs, toolKb, bareMs, bareKb;
+    std::vector<double> toolMs, toolKb, bareMs, bareKb, textMs, textKb;
     for (int i = 0; i < runs; ++i) {
         const auto tool = runChild(self, "--window");
         const auto bare = runChild(self, "--bare");
+        const auto text = runChild(self, "--bare-text");
         if (tool.first >= 0) toolMs.push_back(tool.first), toolKb.push_back(tool.second);
         if (bare.first >= 0) bareMs.push_back(bare.first), bareKb.push_back(bare.second);
+        if (text.first >= 0) textMs.push_back(text.first), textKb.push_back(text.second);
     }
     const double tMs = median(toolMs), bMs = median(bareMs);
     const double tKb = median(toolKb), bKb = median(bareKb);
@@ -230,6 +247,11 @@ int compare(const std::string& self, int runs) {
         "resident memory (VmRSS)       tool %.0f kB connected, bare Qt window %.0f kB: "
         "+%.1f MB\n",
         tKb, bKb, (tKb - bKb) / 1024.0);
+    const double xMs = median(textMs), xKb = median(textKb);
+    std::printf(
+        "with the style, a label and a selector: %.1f ms, %.0f kB: %.2f x, +%.1f MB over the "
+        "bare window\n",
+        xMs, xKb, bMs > 0 ? xMs / bMs : 0.0, (xKb - bKb) / 1024.0);
     std::printf("(medians; from the spawn of each run to the end of its first paint)\n");
     return 0;
 }
@@ -310,7 +332,8 @@ int runWindow(int argc, char** argv, bool resultLine) {
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "--bare") return runBare(argc, argv);
+    if (mode == "--bare") return runBare(argc, argv, false);
+    if (mode == "--bare-text") return runBare(argc, argv, true);
     if (mode == "--window") return runWindow(argc, argv, true);
     const char* runs = std::getenv("RUNS");
     return compare("/proc/" + std::to_string(getpid()) + "/exe", runs ? std::atoi(runs) : 5);
