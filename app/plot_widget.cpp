@@ -163,22 +163,24 @@ void PlotWidget::wheelEvent(QWheelEvent* event) {
     event->accept();
 }
 
-void installPlotAndTraffic(WidgetView& view, form::MainForm& form) {
-    QWidget* area = view.widget(C::Panel_plotArea);
-    auto* plot = new PlotWidget(form.livePlot(), form.plotPage(), area);
-    auto* layout = new QVBoxLayout(area);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(plot);
-    form.plotPage().setCanvas(plot);
-    // Laid over another page: their own background hides it.
-    for (C panel : {C::Panel_plot, C::Panel_traffic}) {
-        QWidget* w = view.widget(panel);
-        w->setAutoFillBackground(true);
+void installPageWidgets(WidgetView& view, form::MainForm& form, C group) {
+    if (group == C::Panel_plot) {
+        QWidget* area = view.widget(C::Panel_plotArea);
+        auto* plot = new PlotWidget(form.livePlot(), form.plotPage(), area);
+        auto* layout = new QVBoxLayout(area);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(plot);
+        form.plotPage().setCanvas(plot);
+    } else if (group == C::Panel_traffic) {
+        QFont mono(style::monospaceFamily());
+        mono.setStyleHint(QFont::Monospace);
+        mono.setPointSizeF(7.5);
+        view.widget(C::Text_traffic)->setFont(mono);
+    } else {
+        return;
     }
-    QFont mono(style::monospaceFamily());
-    mono.setStyleHint(QFont::Monospace);
-    mono.setPointSizeF(7.5);
-    view.widget(C::Text_traffic)->setFont(mono);
+    // Laid over another page: their own background hides it.
+    view.widget(group)->setAutoFillBackground(true);
 }
 
 }  // namespace selvane::app

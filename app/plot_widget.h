@@ -39,8 +39,9 @@ private:
     int dragFromX_ = -1;
 };
 
-// Puts the plot in its panel, gives the two pages laid over others their
-// own background, and the traffic text a monospaced font.
-void installPlotAndTraffic(WidgetView& view, form::MainForm& form);
+// What a group of controls needs besides their widgets, once they are built:
+// the plot in its panel, the traffic text in a monospaced font, and the two
+// pages laid over others their own background.
+void installPageWidgets(WidgetView& view, form::MainForm& form, ui::Control group);
 
 }  // namespace selvane::app

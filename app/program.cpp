@@ -200,8 +200,11 @@ int renderPages(TForm1& window, const QString& dir, sim::SimulatedDrive* drive) 
         // The polling reads the position every tick and the other live values
         // in turn: wait until each live field shown has one.
         const auto filled = [&] {
-            for (const ui::Control c : kLiveFields)
-                if (window.widget(c)->isVisible() && window.view().text(c).empty()) return false;
+            for (const ui::Control c : kLiveFields) {
+                // A field whose page was never shown is not on the screen.
+                const QWidget* w = window.view().widget(c);
+                if (w != nullptr && w->isVisible() && window.view().text(c).empty()) return false;
+            }
             return true;
         };
         if (!waitUntil(filled, 3s))

@@ -45,11 +45,31 @@ TForm1::TForm1(drive::DriveLink& link, form::FormSettings settings, form::PortEn
     // that holds it; a smaller screen lets the window shrink to the compact
     // layout once it is shown (fitToScreen).
     setMinimumSize(800, 480);
-    buildControls();
+    view_.setBuilder([this](Control group) { buildGroup(group); });
+    buildGroup(C::Form1);
     form_ = std::make_unique<form::MainForm>(view_, link, std::move(settings), std::move(ports));
-    installPlotAndTraffic(view_, *form_);
-    wireEvents();
-    run([&] { form_->FormCreate(systemLanguageId); });
+    wireGroup(C::Form1);
+    for (const form::TimerBinding& t : form_->bindings().timers())
+        connect(view_.timer(t.timer), &QTimer::timeout, this, [this, h = t.handler] { run(h); });
+    // The system's port listing waits until the window has been painted once.
+    run([&] { form_->FormCreate(systemLanguageId, form::PortListing::whenShown); });
+}
+
+QWidget* TForm1::widget(Control c) {
+    view_.ensureBuilt(c);
+    return view_.widget(c);
+}
+
+void TForm1::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (firstPaintDone_) return;
+    firstPaintDone_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (form_ && !destroyed_) run([this] { form_->FormShown(); });
+        },
+        Qt::QueuedConnection);
 }
 
 TForm1::~TForm1() {
@@ -67,9 +87,10 @@ void TForm1::run(const std::function<void()>& handler) { runGuarded(view_, handl
 
 // ------------------------------------------------------------------ building
 
-void TForm1::buildControls() {
+void TForm1::buildGroup(Control group) {
     for (int i = 0; i < ui::controlCount; ++i) {
         const auto c = static_cast<Control>(i);
+        if (ui::buildGroupOf(c) != group) continue;
         const ui::ControlInfo& info = ui::controlInfo(c);
         if (info.kind == ControlKind::Form) {
             view_.adopt(c, this);
@@ -83,15 +104,12 @@ void TForm1::buildControls() {
         QWidget* w = createWidget(c, parent);
         w->setObjectName(QString::fromLatin1(info.name));
         w->setProperty("role", QString::fromLatin1(presentationOf(c).role));
-        view_.adopt(c, w);
-        if (info.kind == ControlKind::ComboEdit) {
-            view_.setItems(c, designItems(c));
-        } else {
-            view_.setText(c, info.text);
-        }
-        w->setGeometry(info.design.x, info.design.y, info.design.width, info.design.height);
-        w->setVisible(info.shownAtStart);
+        view_.attach(c, w);
     }
+    // The window's own group is wired once the logic exists.
+    if (!form_) return;
+    wireGroup(group);
+    installPageWidgets(view_, *form_, group);
 }
 
 QWidget* TForm1::createWidget(Control c, QWidget* parent) {
@@ -183,103 +201,101 @@ QWidget* TForm1::createWidget(Control c, QWidget* parent) {
 
 // ------------------------------------------------------------------- wiring
 
-void TForm1::wireEvents() {
-    for (const form::ControlBinding& b : form_->bindings().controls()) {
-        QWidget* w = widget(b.control);
-        switch (b.event) {
-            case form::UiEvent::Click:
-                hooks_[index(b.control)].click = true;
-                if (auto* picture = qobject_cast<PictureWidget*>(w)) {
-                    connect(picture, &PictureWidget::clicked, this,
-                            [this, h = b.handler] { run(h); });
-                } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-                    connect(button, &QAbstractButton::clicked, this,
-                            [this, h = b.handler] { run(h); });
-                } else if (auto* list = qobject_cast<QListWidget*>(w)) {
-                    // A list's item activated: a double click, or Enter on it
-                    // (the item is the current one by then).
-                    connect(list, &QListWidget::itemActivated, this,
-                            [this, h = b.handler] { run(h); });
-                } else {
-                    throw std::logic_error(std::string("no click on ") +
-                                           ui::controlInfo(b.control).name);
-                }
-                break;
-            case form::UiEvent::MouseEnter:
-                hooks_[index(b.control)].enter = b.handler;
-                hookPointer(b.control);
-                break;
-            case form::UiEvent::MouseLeave:
-                hooks_[index(b.control)].leave = b.handler;
-                hookPointer(b.control);
-                break;
-            case form::UiEvent::MouseMove:
-                hooks_[index(b.control)].mouseMove = b.handler;
-                hookPointer(b.control);
-                break;
-            case form::UiEvent::MouseDown:
-                hooks_[index(b.control)].mouseDown = b.handler;
-                hookPointer(b.control);
-                break;
-            case form::UiEvent::MouseUp:
-                hooks_[index(b.control)].mouseUp = b.handler;
-                hookPointer(b.control);
-                break;
-            case form::UiEvent::Switch:
-                // The user's flip only: the program's own changes of the
-                // switch emit nothing.
-                if (auto* sw = qobject_cast<SwitchButton*>(w)) {
-                    hooks_[index(b.control)].click = true;
-                    connect(sw, &QAbstractButton::clicked, this, [this, h = b.handler] { run(h); });
-                } else {
-                    throw std::logic_error(std::string("no switch event on ") +
-                                           ui::controlInfo(b.control).name);
-                }
-                break;
-            case form::UiEvent::EnterKeyDown:
-                hooks_[index(b.control)].enterKeyDown = b.handler;
-                hookPointer(b.control);
-                break;
-            case form::UiEvent::EnterKeyUp:
-                hooks_[index(b.control)].enterKeyUp = b.handler;
-                hookPointer(b.control);
-                break;
-            case form::UiEvent::Exit:
-                hooks_[index(b.control)].exit = b.handler;
-                hookPointer(b.control);
-                break;
-            case form::UiEvent::ClosePopup:
-                if (auto* box = qobject_cast<SelectorBox*>(w)) {
-                    // After the box took the chosen item.
-                    connect(
-                        box, &SelectorBox::popupClosed, this, [this, h = b.handler] { run(h); },
-                        Qt::QueuedConnection);
-                } else {
-                    throw std::logic_error(std::string("no list to close on ") +
-                                           ui::controlInfo(b.control).name);
-                }
-                break;
-            case form::UiEvent::EscapeKey: {
-                if (b.control != Control::Form1)
-                    throw std::logic_error(std::string("the Esc key belongs to the window, not ") +
-                                           ui::controlInfo(b.control).name);
-                // Anywhere in the window, unless the focused control uses the
-                // key itself (an open list closes first).
-                auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-                escape->setContext(Qt::WindowShortcut);
-                connect(escape, &QShortcut::activated, this, [this, h = b.handler] { run(h); });
-                break;
+void TForm1::wireGroup(Control group) {
+    for (const form::ControlBinding& b : form_->bindings().controls())
+        if (ui::buildGroupOf(b.control) == group) wireBinding(b);
+}
+
+void TForm1::wireBinding(const form::ControlBinding& b) {
+    QWidget* w = view_.widget(b.control);
+    switch (b.event) {
+        case form::UiEvent::Click:
+            hooks_[index(b.control)].click = true;
+            if (auto* picture = qobject_cast<PictureWidget*>(w)) {
+                connect(picture, &PictureWidget::clicked, this, [this, h = b.handler] { run(h); });
+            } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+                connect(button, &QAbstractButton::clicked, this, [this, h = b.handler] { run(h); });
+            } else if (auto* list = qobject_cast<QListWidget*>(w)) {
+                // A list's item activated: a double click, or Enter on it
+                // (the item is the current one by then).
+                connect(list, &QListWidget::itemActivated, this, [this, h = b.handler] { run(h); });
+            } else {
+                throw std::logic_error(std::string("no click on ") +
+                                       ui::controlInfo(b.control).name);
             }
+            break;
+        case form::UiEvent::MouseEnter:
+            hooks_[index(b.control)].enter = b.handler;
+            hookPointer(b.control);
+            break;
+        case form::UiEvent::MouseLeave:
+            hooks_[index(b.control)].leave = b.handler;
+            hookPointer(b.control);
+            break;
+        case form::UiEvent::MouseMove:
+            hooks_[index(b.control)].mouseMove = b.handler;
+            hookPointer(b.control);
+            break;
+        case form::UiEvent::MouseDown:
+            hooks_[index(b.control)].mouseDown = b.handler;
+            hookPointer(b.control);
+            break;
+        case form::UiEvent::MouseUp:
+            hooks_[index(b.control)].mouseUp = b.handler;
+            hookPointer(b.control);
+            break;
+        case form::UiEvent::Switch:
+            // The user's flip only: the program's own changes of the
+            // switch emit nothing.
+            if (auto* sw = qobject_cast<SwitchButton*>(w)) {
+                hooks_[index(b.control)].click = true;
+                connect(sw, &QAbstractButton::clicked, this, [this, h = b.handler] { run(h); });
+            } else {
+                throw std::logic_error(std::string("no switch event on ") +
+                                       ui::controlInfo(b.control).name);
+            }
+            break;
+        case form::UiEvent::EnterKeyDown:
+            hooks_[index(b.control)].enterKeyDown = b.handler;
+            hookPointer(b.control);
+            break;
+        case form::UiEvent::EnterKeyUp:
+            hooks_[index(b.control)].enterKeyUp = b.handler;
+            hookPointer(b.control);
+            break;
+        case form::UiEvent::Exit:
+            hooks_[index(b.control)].exit = b.handler;
+            hookPointer(b.control);
+            break;
+        case form::UiEvent::ClosePopup:
+            if (auto* box = qobject_cast<SelectorBox*>(w)) {
+                // After the box took the chosen item.
+                connect(
+                    box, &SelectorBox::popupClosed, this, [this, h = b.handler] { run(h); },
+                    Qt::QueuedConnection);
+            } else {
+                throw std::logic_error(std::string("no list to close on ") +
+                                       ui::controlInfo(b.control).name);
+            }
+            break;
+        case form::UiEvent::EscapeKey: {
+            if (b.control != Control::Form1)
+                throw std::logic_error(std::string("the Esc key belongs to the window, not ") +
+                                       ui::controlInfo(b.control).name);
+            // Anywhere in the window, unless the focused control uses the
+            // key itself (an open list closes first).
+            auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+            escape->setContext(Qt::WindowShortcut);
+            connect(escape, &QShortcut::activated, this, [this, h = b.handler] { run(h); });
+            break;
         }
     }
-    for (const form::TimerBinding& t : form_->bindings().timers())
-        connect(view_.timer(t.timer), &QTimer::timeout, this, [this, h = t.handler] { run(h); });
 }
 
 void TForm1::hookPointer(Control c) {
     const auto already = std::find_if(hooked_.begin(), hooked_.end(),
                                       [c](const auto& entry) { return entry.second == c; });
-    QWidget* w = widget(c);
+    QWidget* w = view_.widget(c);
     if (hooks_[index(c)].mouseMove) {
         w->setMouseTracking(true);
         if (auto* box = qobject_cast<QComboBox*>(w); box && box->lineEdit())

@@ -18,8 +18,11 @@ namespace selvane::app {
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
-    // Builds every control, wires the events and runs the logic's FormCreate
-    // with the given system language identifier.
+    // Builds the controls shown with the window (the header, the connection
+    // page, the status line), wires their events and runs the logic's
+    // FormCreate with the given system language identifier. Every other
+    // page is built when it is first shown; the system's serial ports are
+    // listed once the window has been painted (the logic's FormShown).
     TForm1(drive::DriveLink& link, form::FormSettings settings, form::PortEnumerator ports,
            int systemLanguageId, QWidget* parent = nullptr);
     ~TForm1() override;
@@ -28,7 +31,9 @@ public:
 
     form::MainForm& form() { return *form_; }
     WidgetView& view() { return view_; }
-    QWidget* widget(ui::Control c) const { return view_.widget(c); }
+    // The widget of the control; a page not shown yet is built for it
+    // (hidden, as the logic left it).
+    QWidget* widget(ui::Control c);
 
     // Runs one handler of the window logic under the standard exception
     // display: a std::exception shows its message, anything else an empty one.
@@ -49,6 +54,8 @@ protected:
     // Once shown, and whenever the window moves to another screen, it fits
     // that screen (the frame is known once the window is decorated).
     void showEvent(QShowEvent* event) override;
+    // After the first paint the logic's FormShown runs (queued).
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -77,9 +84,12 @@ private:
     };
 
     static std::size_t index(ui::Control c) { return static_cast<std::size_t>(c); }
-    void buildControls();
+    // Builds the widgets of one group (ui::buildGroupOf) in table order, each
+    // given what the logic set on its control so far, and wires their events.
+    void buildGroup(ui::Control group);
     QWidget* createWidget(ui::Control c, QWidget* parent);
-    void wireEvents();
+    void wireGroup(ui::Control group);
+    void wireBinding(const form::ControlBinding& binding);
     void hookPointer(ui::Control c);
     void destroyForm();
     void fitToCurrentScreen();
@@ -91,6 +101,7 @@ private:
     std::vector<std::pair<QObject*, ui::Control>> hooked_;
     std::unique_ptr<form::MainForm> form_;
     bool destroyed_ = false;
+    bool firstPaintDone_ = false;
     bool followsScreen_ = true;
 };
 

@@ -101,6 +101,75 @@ QStringList nameFilters(const std::string& filter) {
 WidgetView::WidgetView(QWidget& window) : window_(window) {
     nonModalErrors_ = qEnvironmentVariableIntValue("SELVANE_NONMODAL_ERRORS") != 0;
     for (auto& t : timers_) t = makeTimer(&window_);
+    // Until the logic says otherwise, each control is as the design has it.
+    for (int i = 0; i < ui::controlCount; ++i) {
+        const auto c = static_cast<Control>(i);
+        const ui::ControlInfo& info = ui::controlInfo(c);
+        Kept& k = kept_[index(c)];
+        k.visible = info.shownAtStart;
+        k.geometry = info.design;
+        if (info.kind == ControlKind::ComboEdit) {
+            k.items = ui::designItems(c);
+        } else {
+            k.text = info.text;
+        }
+    }
+}
+
+void WidgetView::ensureBuilt(Control c) {
+    const Control group = ui::buildGroupOf(c);
+    if (widget(group) != nullptr || !build_) return;
+    if (group != C::Form1) ensureBuilt(ui::controlInfo(group).parent);
+    build_(group);
+    // A panel of the group the logic showed meanwhile is built with it.
+    for (int i = 0; i < ui::controlCount; ++i) {
+        const auto inner = static_cast<Control>(i);
+        if (inner != group && ui::builtWhenShown(inner) && kept_[index(inner)].visible &&
+            ui::buildGroupOf(ui::controlInfo(inner).parent) == group)
+            ensureBuilt(inner);
+    }
+}
+
+void WidgetView::attach(Control c, QWidget* w) {
+    widgets_[index(c)] = w;
+    const Kept& k = kept_[index(c)];
+    const ControlKind kind = ui::controlInfo(c).kind;
+    if (kind == ControlKind::ComboEdit || kind == ControlKind::List) {
+        showItems(c);
+    } else {
+        showText(c);
+    }
+    w->setGeometry(k.geometry.x, k.geometry.y, k.geometry.width, k.geometry.height);
+    if (!k.enabled) w->setEnabled(false);
+    if (k.readOnly) showReadOnly(c);
+    if (kind == ControlKind::Edit) {
+        validatorOf(w)->setMaxLength(k.maxLength);
+        validatorOf(w)->setAccepted(qs(k.accepted));
+    }
+    if (k.fillSet) showFill(c);
+    if (k.checked) showChecked(c);
+    if (k.value != 0) setValue(c, k.value);
+    if (k.scale != 1.0) setScale(c, k.scale);
+    w->setVisible(k.visible);
+}
+
+void WidgetView::showItems(Control c) {
+    const Kept& k = kept_[index(c)];
+    QStringList texts;
+    texts.reserve(static_cast<int>(k.items.size()));
+    for (const std::string& s : k.items) texts << qs(s);
+    if (QListWidget* rows = list(c)) {
+        const QSignalBlocker block(rows);
+        rows->addItems(texts);
+        rows->setCurrentRow(k.itemIndex);
+        return;
+    }
+    QComboBox* box = combo(c);
+    const QSignalBlocker block(box);
+    box->addItems(texts);
+    applyItemDetails(c);
+    box->setCurrentIndex(k.itemIndex);
+    box->setEditText(qs(k.text));
 }
 
 QComboBox* WidgetView::combo(Control c) const {
@@ -109,6 +178,7 @@ QComboBox* WidgetView::combo(Control c) const {
 }
 
 std::string WidgetView::text(Control c) const {
+    if (widget(c) == nullptr) return kept_[index(c)].text;
     switch (ui::controlInfo(c).kind) {
         case ControlKind::Form: return window_.windowTitle().toStdString();
         case ControlKind::Edit: return static_cast<QLineEdit*>(widget(c))->text().toStdString();
@@ -119,6 +189,11 @@ std::string WidgetView::text(Control c) const {
 
 void WidgetView::setText(Control c, const std::string& text) {
     kept_[index(c)].text = text;
+    if (widget(c) != nullptr) showText(c);
+}
+
+void WidgetView::showText(Control c) {
+    const std::string& text = kept_[index(c)].text;
     QWidget* w = widget(c);
     switch (ui::controlInfo(c).kind) {
         case ControlKind::Form: window_.setWindowTitle(qs(text)); break;
@@ -158,6 +233,7 @@ void WidgetView::setText(Control c, const std::string& text) {
 
 bool WidgetView::visible(Control c) const {
     if (c == C::Form1) return formVisible_;
+    if (widget(c) == nullptr) return kept_[index(c)].visible;
     return !widget(c)->isHidden();
 }
 
@@ -167,18 +243,32 @@ void WidgetView::setVisible(Control c, bool shown) {
         window_.setVisible(shown);
         return;
     }
-    widget(c)->setVisible(shown);
+    // A page is built hidden and then shown whole, its layouts in place.
+    if (shown && ui::builtWhenShown(c)) ensureBuilt(c);
+    kept_[index(c)].visible = shown;
+    if (QWidget* w = widget(c)) w->setVisible(shown);
 }
 
 bool WidgetView::enabled(Control c) const {
+    if (widget(c) == nullptr) return kept_[index(c)].enabled;
     // The control's own setting, whatever its parents are.
     return !widget(c)->testAttribute(Qt::WA_ForceDisabled);
 }
 
-void WidgetView::setEnabled(Control c, bool on) { widget(c)->setEnabled(on); }
+void WidgetView::setEnabled(Control c, bool on) {
+    kept_[index(c)].enabled = on;
+    if (QWidget* w = widget(c)) w->setEnabled(on);
+}
 
 void WidgetView::setReadOnly(Control c, bool readOnly) {
     kept_[index(c)].readOnly = readOnly;
+    if (widget(c) == nullptr) return;
+    showReadOnly(c);
+    if (ui::controlInfo(c).kind == ControlKind::Edit) restyle(widget(c));
+}
+
+void WidgetView::showReadOnly(Control c) {
+    const bool readOnly = kept_[index(c)].readOnly;
     if (QComboBox* box = combo(c)) {
         // A selector whose edit line is read-only still takes its items
         // from the list and the arrow keys.
@@ -189,18 +279,17 @@ void WidgetView::setReadOnly(Control c, bool readOnly) {
     auto* edit = static_cast<QLineEdit*>(widget(c));
     edit->setReadOnly(readOnly);
     edit->setFocusPolicy(readOnly ? Qt::ClickFocus : Qt::StrongFocus);
-    restyle(edit);
 }
 
 void WidgetView::setMaxLength(Control c, int length) {
     kept_[index(c)].maxLength = length;
-    if (ui::controlInfo(c).kind != ControlKind::Edit) return;
+    if (ui::controlInfo(c).kind != ControlKind::Edit || widget(c) == nullptr) return;
     validatorOf(widget(c))->setMaxLength(length);
 }
 
 void WidgetView::setAcceptedChars(Control c, const std::string& chars) {
     kept_[index(c)].accepted = chars;
-    if (ui::controlInfo(c).kind != ControlKind::Edit) return;
+    if (ui::controlInfo(c).kind != ControlKind::Edit || widget(c) == nullptr) return;
     validatorOf(widget(c))->setAccepted(qs(chars));
 }
 
@@ -208,6 +297,12 @@ uint32_t WidgetView::fill(Control c) const { return kept_[index(c)].fill; }
 
 void WidgetView::setFill(Control c, uint32_t argb) {
     kept_[index(c)].fill = argb;
+    kept_[index(c)].fillSet = true;
+    if (widget(c) != nullptr) showFill(c);
+}
+
+void WidgetView::showFill(Control c) {
+    const uint32_t argb = kept_[index(c)].fill;
     if (auto* circle = qobject_cast<CircleWidget*>(widget(c))) {
         circle->setFill(argb);
     } else if (auto* label = qobject_cast<QLabel*>(widget(c))) {
@@ -241,6 +336,7 @@ void WidgetView::setItemIndex(Control c, int i) {
     }
     QComboBox* box = combo(c);
     if (box == nullptr) {
+        // Also a selector or list not built yet: as its widget would.
         Kept& k = kept_[index(c)];
         if (i >= 0 && i < static_cast<int>(k.items.size())) {
             k.itemIndex = i;
@@ -351,6 +447,11 @@ bool WidgetView::checked(Control c) const {
 
 void WidgetView::setChecked(Control c, bool on) {
     kept_[index(c)].checked = on;
+    if (widget(c) != nullptr) showChecked(c);
+}
+
+void WidgetView::showChecked(Control c) {
+    const bool on = kept_[index(c)].checked;
     QWidget* w = widget(c);
     if (auto* sw = qobject_cast<SwitchButton*>(w)) {
         const QSignalBlocker block(sw);
@@ -360,9 +461,7 @@ void WidgetView::setChecked(Control c, bool on) {
         // keeps the pressed look after the mouse is released.
         if (button->property("latched").toBool() != on) {
             button->setProperty("latched", on);
-            button->style()->unpolish(button);
-            button->style()->polish(button);
-            button->update();
+            restyle(button);
         }
     }
 }
@@ -384,12 +483,14 @@ void WidgetView::setValue(Control c, int v) {
 }
 
 ui::Rect WidgetView::geometry(Control c) const {
+    if (widget(c) == nullptr) return kept_[index(c)].geometry;
     const QRect g = widget(c)->geometry();
     return {g.x(), g.y(), g.width(), g.height()};
 }
 
 void WidgetView::setGeometry(Control c, const ui::Rect& r) {
-    widget(c)->setGeometry(r.x, r.y, r.width, r.height);
+    kept_[index(c)].geometry = r;
+    if (QWidget* w = widget(c)) w->setGeometry(r.x, r.y, r.width, r.height);
 }
 
 void WidgetView::setScale(Control c, double scale) {

@@ -4,6 +4,11 @@
 // the window logic then reads and changes the controls only through it.
 // The widgets hold what the user can change (edit texts, selector index and
 // text, switch state, number box); the rest is kept beside them.
+//
+// The widgets of a page come into being when the page is first shown
+// (ui::buildGroupOf). Until then the View keeps everything the logic sets on
+// the page's controls and answers from it as the widgets would; the widgets,
+// once built, are given all of it (attach).
 #include <QObject>
 #include <QStringList>
 #include <array>
@@ -34,8 +39,17 @@ public:
     // window is Form1: its client size, title and visibility are the form's.
     explicit WidgetView(QWidget& window);
 
+    // Builds the widgets of one group (ui::buildGroupOf) and attaches each.
+    void setBuilder(std::function<void(ui::Control group)> build) { build_ = std::move(build); }
+    // The window's own widget (Form1).
     void adopt(ui::Control c, QWidget* widget) { widgets_[index(c)] = widget; }
+    // A widget just built for c takes what the logic set on c so far: text,
+    // items, visibility, geometry, input rules and the rest.
+    void attach(ui::Control c, QWidget* widget);
+    // The widget of c, or nullptr while its page was never shown.
     QWidget* widget(ui::Control c) const { return widgets_[index(c)]; }
+    // Builds the group of c (and the groups holding it) if not built yet.
+    void ensureBuilt(ui::Control c);
     QTimer* timer(ui::TimerId t) const { return timers_[static_cast<std::size_t>(t)]; }
 
     // With SELVANE_NONMODAL_ERRORS=1 in the environment the error display
@@ -89,6 +103,10 @@ private:
     // What the View keeps for a control beside its widget.
     struct Kept {
         std::string text;
+        bool visible = true;
+        bool enabled = true;
+        ui::Rect geometry;
+        bool fillSet = false;  // the logic gave a fill (else the widget's own look)
         bool checked = false;
         int value = 0;
         std::vector<std::string> items;
@@ -102,12 +120,20 @@ private:
     };
 
     static std::size_t index(ui::Control c) { return static_cast<std::size_t>(c); }
+    // Shows the kept text, fill, read-only setting on the built widget.
+    void showText(ui::Control c);
+    void showFill(ui::Control c);
+    void showReadOnly(ui::Control c);
+    void showChecked(ui::Control c);
+    // The kept items, details and index on a selector or list just built.
+    void showItems(ui::Control c);
     QComboBox* combo(ui::Control c) const;
     QListWidget* list(ui::Control c) const;
     // Puts the kept details on the selector's items.
     void applyItemDetails(ui::Control c);
 
     QWidget& window_;
+    std::function<void(ui::Control)> build_;
     std::array<QWidget*, ui::controlCount> widgets_{};
     std::array<Kept, ui::controlCount> kept_{};
     std::array<QTimer*, ui::timerCount> timers_{};

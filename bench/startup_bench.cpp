@@ -8,13 +8,29 @@
 // Without arguments it compares: it starts itself RUNS times (default 5) as
 // the tool's window (--window) and as a bare Qt window of the same size
 // (--bare, an empty QWidget: the toolkit's own cost), alternately, and prints
-// the median of each figure for both and their ratio and difference.
+// the median of each figure for both and their ratio and difference; a third
+// run each time (--bare-text) is the bare window with the tool's style, one
+// label and one editable selector: what showing styled text costs at all. A child
+// it starts counts from the moment it was spawned (the parent's clock, passed
+// in the environment), which includes loading the program and its
+// libraries; started by hand it counts from the kernel's start time of the
+// process, known only in clock ticks.
+//
+// The first paint is over when the window and every control shown have
+// painted and the frame was handed to the platform: the first event that is
+// not a paint after the window's first paint event marks it.
+#include <fcntl.h>
+#include <spawn.h>
 #include <stdio.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QLocale>
 #include <QWidget>
 #include <algorithm>
@@ -24,6 +40,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/program.h"
@@ -63,6 +80,25 @@ double msSinceProcessStart() {
     return (nowSeconds - static_cast<double>(startTicks) / ticksPerSecond) * 1000.0;
 }
 
+// The variable through which the comparing parent passes the moment it
+// spawned the child (steady clock, nanoseconds).
+constexpr const char* spawnedAtVariable = "SELVANE_BENCH_SPAWNED_AT_NS";
+
+long long steadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+        .count();
+}
+
+// Milliseconds since the parent spawned this process, when it says so; else
+// since the kernel started it. The second: whether the spawn time was known.
+std::pair<double, bool> processAgeMs() {
+    if (const char* spawned = std::getenv(spawnedAtVariable)) {
+        const long long at = std::atoll(spawned);
+        if (at > 0) return {static_cast<double>(steadyNs() - at) / 1e6, true};
+    }
+    return {msSinceProcessStart(), false};
+}
+
 // A line of /proc/self/status such as "VmRSS:", in kB; -1 when missing.
 long statusKb(const std::string& key) {
     std::ifstream in("/proc/self/status");
@@ -77,19 +113,36 @@ long statusKb(const std::string& key) {
     return -1;
 }
 
-// Notes the first paint of one widget.
+// Notes the end of the first paint of one window: the first event of any
+// object that is not a paint, after the window's first paint event (its
+// controls paint after it, and the frame is flushed before the event loop
+// delivers anything else). The time and the process age are taken then.
 class FirstPaint : public QObject {
 public:
-    explicit FirstPaint(QWidget* target) : target_(target) { target->installEventFilter(this); }
-    bool painted() const { return painted_; }
+    explicit FirstPaint(QWidget* target) : target_(target) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    bool painted() const { return done_; }
+    Clock::time_point paintedAt() const { return at_; }
+    double processAgeAtPaint() const { return age_; }
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == target_ && event->type() == QEvent::Paint) painted_ = true;
+        if (done_) return false;
+        if (!started_) {
+            started_ = watched == target_ && event->type() == QEvent::Paint;
+        } else if (event->type() != QEvent::Paint) {
+            at_ = Clock::now();
+            age_ = processAgeMs().first;
+            done_ = true;
+        }
         return false;
     }
 
 private:
     QWidget* target_;
-    bool painted_ = false;
+    bool started_ = false;
+    bool done_ = false;
+    Clock::time_point at_{};
+    double age_ = -1;
 };
 
 // One line that the comparing parent reads: "RESULT <first paint ms> <rss kB>".
@@ -99,16 +152,26 @@ void printResult(double firstPaintMs, long rssKb) {
 
 // A bare Qt window of the design size: the same toolkit start-up and first
 // paint, nothing of the tool; its memory is read after the same 1 s settle.
-int runBare(int argc, char** argv) {
+// With text, the least a window of the tool's kind needs: the tool's style
+// (font, palette, style sheet), one line of text and one editable selector.
+int runBare(int argc, char** argv, bool withText) {
     QApplication application(argc, argv);
+    if (withText) selvane::app::style::apply(application);
     QWidget window;
     window.resize(800, 480);
+    if (withText) {
+        auto* label = new QLabel(QStringLiteral("Select COM port"), &window);
+        label->setGeometry(100, 154, 200, 20);
+        auto* box = new QComboBox(&window);
+        box->setEditable(true);
+        box->addItems({QStringLiteral("9600"), QStringLiteral("19200")});
+        box->setGeometry(100, 182, 200, 28);
+    }
     FirstPaint paint(&window);
     window.show();
     const bool shown = selvane::app::waitUntil([&] { return paint.painted(); }, 10s);
-    const double processAgeShown = msSinceProcessStart();
     selvane::app::settle(1s);
-    printResult(shown ? processAgeShown : -1, statusKb("VmRSS:"));
+    printResult(shown ? paint.processAgeAtPaint() : -1, statusKb("VmRSS:"));
     return 0;
 }
 
@@ -118,30 +181,61 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// Runs this program with the mode, returns its RESULT figures (or -1s).
+// Runs this program with the mode (its standard output into a pipe, its
+// errors discarded, the spawn time in its environment), returns its RESULT
+// figures (or -1s).
 std::pair<double, double> runChild(const std::string& self, const char* mode) {
-    const std::string command = "'" + self + "' " + mode + " 2>/dev/null";
-    FILE* child = popen(command.c_str(), "r");
-    if (child == nullptr) return {-1, -1};
-    char line[512];
+    int out[2];
+    if (pipe(out) != 0) return {-1, -1};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // This environment without a spawn time of its own, and the child's.
+    std::vector<char*> envp;
+    const std::string prefix = std::string(spawnedAtVariable) + "=";
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::string_view(*e).substr(0, prefix.size()) != prefix) envp.push_back(*e);
+    std::vector<char*> argv{const_cast<char*>(self.c_str()), const_cast<char*>(mode), nullptr};
+    pid_t pid = -1;
+    // The moment is taken as late as can be: just before the spawn.
+    std::string spawnedAt = prefix + std::to_string(steadyNs());
+    envp.push_back(spawnedAt.data());
+    envp.push_back(nullptr);
+    const int spawned =
+        posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
     std::pair<double, double> result{-1, -1};
-    while (std::fgets(line, sizeof line, child) != nullptr) {
+    if (spawned != 0) {
+        close(out[0]);
+        return result;
+    }
+    FILE* child = fdopen(out[0], "r");
+    char line[512];
+    while (child != nullptr && std::fgets(line, sizeof line, child) != nullptr) {
         double ms = 0;
         long kb = 0;
         if (std::sscanf(line, "RESULT %lf %ld", &ms, &kb) == 2)
             result = {ms, static_cast<double>(kb)};
     }
-    pclose(child);
+    if (child != nullptr) std::fclose(child);
+    int status = 0;
+    waitpid(pid, &status, 0);
     return result;
 }
 
 int compare(const std::string& self, int runs) {
-    std::vector<double> toolMs, toolKb, bareMs, bareKb;
+    std::vector<double> toolMs, toolKb, bareMs, bareKb, textMs, textKb;
     for (int i = 0; i < runs; ++i) {
         const auto tool = runChild(self, "--window");
         const auto bare = runChild(self, "--bare");
+        const auto text = runChild(self, "--bare-text");
         if (tool.first >= 0) toolMs.push_back(tool.first), toolKb.push_back(tool.second);
         if (bare.first >= 0) bareMs.push_back(bare.first), bareKb.push_back(bare.second);
+        if (text.first >= 0) textMs.push_back(text.first), textKb.push_back(text.second);
     }
     const double tMs = median(toolMs), bMs = median(bareMs);
     const double tKb = median(toolKb), bKb = median(bareKb);
@@ -153,14 +247,18 @@ int compare(const std::string& self, int runs) {
         "resident memory (VmRSS)       tool %.0f kB connected, bare Qt window %.0f kB: "
         "+%.1f MB\n",
         tKb, bKb, (tKb - bKb) / 1024.0);
-    std::printf("(medians; process start from the kernel's start time, in %ld ms steps)\n",
-                1000 / sysconf(_SC_CLK_TCK));
+    const double xMs = median(textMs), xKb = median(textKb);
+    std::printf(
+        "with the style, a label and a selector: %.1f ms, %.0f kB: %.2f x, +%.1f MB over the "
+        "bare window\n",
+        xMs, xKb, bMs > 0 ? xMs / bMs : 0.0, (xKb - bKb) / 1024.0);
+    std::printf("(medians; from the spawn of each run to the end of its first paint)\n");
     return 0;
 }
 
 int runWindow(int argc, char** argv, bool resultLine) {
     const Clock::time_point mainStart = Clock::now();
-    const double processAgeAtMain = msSinceProcessStart();
+    const auto [processAgeAtMain, spawnKnown] = processAgeMs();
     using namespace selvane;
     qputenv("SELVANE_NONMODAL_ERRORS", "1");
 
@@ -184,8 +282,8 @@ int runWindow(int argc, char** argv, bool resultLine) {
     FirstPaint paint(&window);
     window.show();
     const bool shown = app::waitUntil([&] { return paint.painted(); }, 10s);
-    const Clock::time_point shownAt = Clock::now();
-    const double processAgeShown = msSinceProcessStart();
+    const Clock::time_point shownAt = shown ? paint.paintedAt() : Clock::now();
+    const double processAgeShown = paint.processAgeAtPaint();
     const long rssShown = statusKb("VmRSS:");
 
     const Clock::time_point pressed = Clock::now();
@@ -199,10 +297,14 @@ int runWindow(int argc, char** argv, bool resultLine) {
 
     std::printf("platform                      %s\n", qPrintable(QApplication::platformName()));
     if (!shown) std::printf("window shown                  not painted within 10 s\n");
-    std::printf(
-        "window shown (first paint)    %.1f ms after process start (kernel start time, "
-        "%ld ms steps)\n",
-        processAgeShown, 1000 / sysconf(_SC_CLK_TCK));
+    if (spawnKnown) {
+        std::printf("window shown (first paint)    %.1f ms after the spawn\n", processAgeShown);
+    } else {
+        std::printf(
+            "window shown (first paint)    %.1f ms after process start (kernel start time, "
+            "%ld ms steps)\n",
+            processAgeShown, 1000 / sysconf(_SC_CLK_TCK));
+    }
     std::printf(
         "                              %.1f ms after main() began (process was %.1f ms "
         "old then)\n",
@@ -230,7 +332,8 @@ int runWindow(int argc, char** argv, bool resultLine) {
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "--bare") return runBare(argc, argv);
+    if (mode == "--bare") return runBare(argc, argv, false);
+    if (mode == "--bare-text") return runBare(argc, argv, true);
     if (mode == "--window") return runWindow(argc, argv, true);
     const char* runs = std::getenv("RUNS");
     return compare("/proc/" + std::to_string(getpid()) + "/exe", runs ? std::atoi(runs) : 5);

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <optional>
+#include <system_error>
 
 #include "form/field_value.h"
+#include "form/line_memory.h"
 #include "form/link_texts.h"
 #include "serial/open_line.h"
 
@@ -14,6 +18,11 @@ using C = ui::Control;
 
 constexpr const char* selectCom = "SELECT COM";
 constexpr const char* noComAvailable = "NO COM AVAILABLE!";
+
+bool deviceExists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
 
 bool lessIgnoringCase(const std::string& a, const std::string& b) {
     return std::lexicographical_compare(
@@ -60,7 +69,12 @@ void Connection::offerPort(const std::string& name) {
 }
 
 void Connection::refreshComList() {
+    listPendingPorts();
     disconnect();
+    showPortList();
+}
+
+void Connection::showPortList() {
     const std::vector<std::string> list = enumeratePorts();
     if (!list.empty())
         ctx_.view.setItems(C::ComboEdit_COMPorts, list);
@@ -87,6 +101,62 @@ void Connection::fillComList() {
     ctx_.view.setItemIndex(C::ComboEdit_COMPorts, 0);
     ctx_.view.setItemIndex(C::ComboEdit_baudRate, 0);
     ctx_.view.setItemIndex(C::ComboEdit_parityBit, 2);
+    if (const std::optional<SavedLine> saved = rememberedLine()) {
+        offerRememberedPort(*saved);
+        preselectSavedLine(ctx_.view, portList_, *saved);
+    }
+}
+
+void Connection::fillComListLater() {
+    // As the listing would, the port is released (the displays of a drive
+    // are cleared with it).
+    disconnect();
+    std::vector<std::string> known;
+    if (!ctx_.settings.pinnedPort.empty()) known.push_back(ctx_.settings.pinnedPort);
+    ctx_.view.setItems(C::ComboEdit_COMPorts,
+                       known.empty() ? std::vector<std::string>{selectCom} : known);
+    ctx_.view.setItemIndex(C::ComboEdit_COMPorts, 0);
+    ctx_.view.setItemIndex(C::ComboEdit_baudRate, 0);
+    ctx_.view.setItemIndex(C::ComboEdit_parityBit, 2);
+    // The remembered port waits for the listing; the rest shows at once.
+    if (const std::optional<SavedLine> saved = rememberedLine())
+        preselectSavedLine(ctx_.view, {}, *saved);
+    startChoice_ = ctx_.view.text(C::ComboEdit_COMPorts);
+    listingPending_ = true;
+}
+
+void Connection::listPendingPorts() {
+    if (!listingPending_ || ctx_.closed()) return;
+    listingPending_ = false;
+    const bool untouched = ctx_.view.text(C::ComboEdit_COMPorts) == startChoice_;
+    showPortList();
+    // A port chosen or typed meanwhile stays the choice.
+    if (!untouched) return;
+    ctx_.view.setItemIndex(C::ComboEdit_COMPorts, 0);
+    if (const std::optional<SavedLine> saved = rememberedLine()) {
+        offerRememberedPort(*saved);
+        // The speed, parity and node id were preselected at the start.
+        preselectSavedLine(ctx_.view, portList_, SavedLine{.port = saved->port});
+    }
+}
+
+std::optional<SavedLine> Connection::rememberedLine() const {
+    if (!ctx_.settings.lineMemory) return std::nullopt;
+    std::optional<SavedLine> saved = ctx_.settings.lineMemory->load();
+    // A pinned port keeps its place as the chosen one.
+    if (saved && !ctx_.settings.pinnedPort.empty()) saved->port.clear();
+    return saved;
+}
+
+void Connection::offerRememberedPort(const SavedLine& saved) {
+    // A port typed by hand is not in the system's listing: it is offered
+    // again as long as its device is there.
+    if (!saved.port.empty() &&
+        std::find(portList_.begin(), portList_.end(), saved.port) == portList_.end() &&
+        deviceExists(serial::devicePathFor(saved.port))) {
+        offerPort(saved.port);
+        showPortList();
+    }
 }
 
 void Connection::ComboEdit_COMPortsMouseMove() {
@@ -107,6 +177,7 @@ void Connection::disconnect() {
 ConnectResult Connection::connect() {
     // A closed window opens nothing.
     if (ctx_.closed()) return ConnectResult::openFailed;
+    listPendingPorts();
     for (C c : {C::Label_comError, C::Label_noSelectError, C::Label_idError,
                 C::Label_connectionError, C::Label_connectDetail})
         ctx_.view.setVisible(c, false);

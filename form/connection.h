@@ -5,12 +5,14 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "form/bindings.h"
 #include "form/form_context.h"
 #include "form/hooks.h"
+#include "form/line_memory.h"
 #include "form/port_listing.h"
 #include "serial/parity.h"
 
@@ -23,6 +25,14 @@ enum class ConnectResult : int32_t {
 };
 
 enum class NodeIdResult : int32_t { valid = 0, outOfRange = 1 };
+
+// When the start-up asks the system for its serial ports (milliseconds, with
+// the adapters' descriptions from the device database).
+enum class PortListing : uint8_t {
+    now,        // during FormCreate
+    whenShown,  // in FormShown, once the window is on the screen, or first
+                // thing when the port choice is used before that
+};
 
 // The selected item of the baud-rate and parity selectors, or their start item
 // (9600, EVEN) when the user typed something that is not one of the items.
@@ -53,8 +63,21 @@ public:
     // udev rule's own name) that reached a drive before: offered after the
     // listed ports from now on.
     void offerPort(const std::string& name);
-    // The start-up choices: the first port, 9600, EVEN.
+    // The start-up choices: the first port, 9600, EVEN, then the line that
+    // last reached a drive (FormSettings::lineMemory) where it is offered.
     void fillComList();
+    // The same start-up without asking the system: the ports known without
+    // it (the pinned one) or SELECT COM, 9600, EVEN, and the remembered
+    // speed, parity and node id; the listing itself is left to
+    // listPendingPorts.
+    void fillComListLater();
+    // Lists the ports the start-up left to list: the choice is then as
+    // fillComList leaves it, except that a port chosen or typed meanwhile
+    // stays chosen. Every use of the port choice calls it first (connecting,
+    // finding drives, the pointer over the choice); afterwards, and without
+    // a listing left, it does nothing.
+    void listPendingPorts();
+    bool portsPending() const { return listingPending_; }
     // Stops both polling timers and closes the port if it is open.
     void disconnect();
     // Opens the chosen port with the chosen baud rate and parity. A port that
@@ -108,8 +131,20 @@ public:
     const std::vector<std::string>& portList() const { return portList_; }
 
 private:
+    // The system's ports in the choice, with their details; the port is
+    // left as it is.
+    void showPortList();
+    // The line that last reached a drive, without its port when a port is
+    // pinned.
+    std::optional<SavedLine> rememberedLine() const;
+    // A remembered port typed by hand is offered again while its device is
+    // there.
+    void offerRememberedPort(const SavedLine& saved);
+
     FormContext& ctx_;
     PortListCache ports_;
+    bool listingPending_ = false;
+    std::string startChoice_;  // the port choice's text the start-up left
     std::vector<std::string> portList_;
     std::vector<serial::PortInfo> portInfo_;  // the ports of the last listing
     std::vector<std::string> offered_;        // ports offered besides the listing

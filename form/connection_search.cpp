@@ -38,6 +38,8 @@ void ConnectionSearch::search() {
     // the drive is asked, and at the end what answered, or what was tried
     // and what to check.
     const auto language = [this] { return i18n::languageOf(ctx_.italianLanguage); };
+    // The port chosen is one of the system's listing.
+    connection_.listPendingPorts();
     const auto lineNow = [this](int attempt) {
         SearchAttempt a;
         a.port = ctx_.view.text(C::ComboEdit_COMPorts);

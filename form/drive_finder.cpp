@@ -71,6 +71,7 @@ void DriveFinder::showList() {
 
 void DriveFinder::Button_findDrivesClick() {
     if (ctx_.closed() || shown_ || ctx_.operation.held()) return;
+    connection_.listPendingPorts();
     shown_ = true;
     ctx_.view.setEnabled(C::Button_findCancel, false);
     ctx_.view.setEnabled(C::Button_findStart, true);

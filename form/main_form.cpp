@@ -1,8 +1,6 @@
 #include "form/main_form.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 #include <thread>
 
 #include "form/forget_drive.h"
@@ -10,15 +8,6 @@
 #include "form/line_memory.h"
 
 namespace selvane::form {
-namespace {
-
-bool deviceExists(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::exists(path, error);
-}
-
-}  // namespace
-
 MainForm::MainForm(ui::View& view, drive::DriveLink& link, FormSettings settings,
                    PortEnumerator ports)
     : ctx_(view, link, std::move(settings)),
@@ -177,23 +166,6 @@ void MainForm::showFreshValues() {
     for (C field :
          {C::Edit_position, C::Edit_speed, C::Edit_current, C::Edit_TempMot, C::Edit_TempElt})
         ctx_.view.setText(field, "");
-}
-
-void MainForm::preselectRememberedLine() {
-    if (!ctx_.settings.lineMemory) return;
-    std::optional<SavedLine> saved = ctx_.settings.lineMemory->load();
-    if (!saved) return;
-    if (!ctx_.settings.pinnedPort.empty()) saved->port.clear();
-    // A port typed by hand is not in the system's listing: it is offered
-    // again as long as its device is there.
-    const std::vector<std::string>& listed = connection_.portList();
-    if (!saved->port.empty() &&
-        std::find(listed.begin(), listed.end(), saved->port) == listed.end() &&
-        deviceExists(serial::devicePathFor(saved->port))) {
-        connection_.offerPort(saved->port);
-        connection_.refreshComList();
-    }
-    preselectSavedLine(ctx_.view, connection_.portList(), *saved);
 }
 
 MainForm::~MainForm() {

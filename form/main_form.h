@@ -57,8 +57,12 @@ public:
     MainForm& operator=(const MainForm&) = delete;
 
     // Start-up: the window on the connection page, the texts of the system's
-    // language, the input rules of the fields, the layout and the port list.
-    void FormCreate(int systemLanguageId);
+    // language, the input rules of the fields, the layout and the port list
+    // (with PortListing::whenShown the system's ports are listed in FormShown).
+    void FormCreate(int systemLanguageId, PortListing listing = PortListing::now);
+    // The window has been painted for the first time: the port listing the
+    // start-up left, if any.
+    void FormShown() { connection_.listPendingPorts(); }
     // Closing: stops the timers, releases a held jog (a stop, emergency or
     // jog release the drive has not confirmed is sent again for up to 2 s),
     // refuses the link to everybody from now on, ends what runs (a search
@@ -123,9 +127,6 @@ public:
 
 private:
     void initEditFields();
-    // The line saved by the last run that reached a drive, on the connection
-    // page (a pinned port keeps its place as the chosen one).
-    void preselectRememberedLine();
     // Once a drive answers, the live fields show nothing left from the
     // attempts and the loss before (" - - - " in the position): they stay
     // empty until the polling reads each in its turn.

@@ -59,7 +59,7 @@ constexpr ui::TimerId kTimers[] = {ui::TimerId::Timer1, ui::TimerId::Timer2, ui:
 
 }  // namespace
 
-void MainForm::FormCreate(int systemLanguageId) {
+void MainForm::FormCreate(int systemLanguageId, PortListing listing) {
     ui::View& view = ctx_.view;
     view.setTimerEnabled(ui::TimerId::Timer1, false);
     view.setTimerInterval(ui::TimerId::Timer1, 50);
@@ -74,8 +74,11 @@ void MainForm::FormCreate(int systemLanguageId) {
     navigation_.goToPage(page::connection);
     initEditFields();
     layout_.FormResize();
-    connection_.fillComList();
-    preselectRememberedLine();
+    if (listing == PortListing::now) {
+        connection_.fillComList();
+    } else {
+        connection_.fillComListLater();
+    }
     layout_.HideStepMarks();
     view.setVisible(C::Button_extended, true);
 }

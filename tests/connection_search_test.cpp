@@ -472,6 +472,93 @@ TEST(Connection, APortTypedByHandIsOfferedAgainAtTheNextStart) {
               (std::vector<std::string>{"ttyS0", pty.slavePath()}));
 }
 
+// The window lists the system's ports only once it has been painted: until
+// then the start-up asks the system for nothing, shows the line remembered
+// but its port, and afterwards the page is as a start-up that listed at once
+// leaves it.
+TEST(Connection, PortsListedWhenShownEndAsAStartUpThatListedAtOnce) {
+    testing::PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    struct Case {
+        const char* what;
+        std::vector<std::string> ports;
+        std::string pinned;
+        std::optional<SavedLine> saved;
+    };
+    const Case cases[] = {
+        {"nothing remembered", {"ttyUSB1", "COM2"}, "", std::nullopt},
+        {"no port at all", {}, "", std::nullopt},
+        {"a line remembered", {"ttyS0", "ttyUSB3"}, "", SavedLine{"ttyUSB3", 19200, 1, 5}},
+        {"a port typed by hand", {"ttyS0"}, "", SavedLine{pty.slavePath(), 19200, 0, 7}},
+        {"a pinned port", {"ttyS0"}, "/tmp/selvane-sim", SavedLine{"ttyS0", 19200, 1, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto settingsOf = [&c] {
+            auto memory = std::make_shared<KeptLine>();
+            memory->saved = c.saved;
+            FormSettings settings;
+            settings.pinnedPort = c.pinned;
+            settings.lineMemory = memory;
+            return settings;
+        };
+        FormFixture atOnce(c.ports, nullptr, settingsOf());
+        atOnce.form.FormCreate(1033);
+        FormFixture later(c.ports, nullptr, settingsOf());
+        later.form.FormCreate(1033, PortListing::whenShown);
+
+        EXPECT_EQ(later.listings, 0);
+        EXPECT_EQ(later.view.items(C::ComboEdit_COMPorts),
+                  std::vector<std::string>{c.pinned.empty() ? "SELECT COM" : c.pinned});
+        for (C shownAtOnce : {C::ComboEdit_baudRate, C::ComboEdit_parityBit, C::Edit_nodeID})
+            EXPECT_EQ(later.view.text(shownAtOnce), atOnce.view.text(shownAtOnce));
+
+        later.form.FormShown();
+        later.form.FormShown();
+        EXPECT_EQ(later.listings, 1);
+        for (C same : {C::ComboEdit_COMPorts, C::ComboEdit_baudRate, C::ComboEdit_parityBit,
+                       C::Edit_nodeID}) {
+            SCOPED_TRACE(ui::controlInfo(same).name);
+            EXPECT_EQ(later.view.text(same), atOnce.view.text(same));
+            EXPECT_EQ(later.view.itemIndex(same), atOnce.view.itemIndex(same));
+            EXPECT_EQ(later.view.items(same), atOnce.view.items(same));
+            EXPECT_EQ(later.view.itemDetails(same), atOnce.view.itemDetails(same));
+        }
+    }
+}
+
+// Connecting before the window was painted lists the ports first and
+// connects to the first one; the listing due afterwards finds nothing left
+// to do and keeps the port open. A port typed before the listing stays the
+// choice.
+TEST(Connection, ThePortChoiceUsedBeforeTheListingIsListedFirst) {
+    {
+        FormFixture f({"ttyS0"});
+        f.startDrive(sim::SimOptions{});
+        f.form.FormCreate(1033, PortListing::whenShown);
+        ASSERT_EQ(f.view.text(C::ComboEdit_COMPorts), "SELECT COM");
+        const testing::Deadline deadline(20s, "connection search");
+        f.form.connectionSearch().Button_enterCOMClick();
+        EXPECT_EQ(f.listings, 1);
+        ASSERT_EQ(f.form.navigation().currentPage(), page::main);
+        EXPECT_EQ(f.view.text(C::ComboEdit_COMPorts), f.sim->portPath());
+        f.form.FormShown();
+        EXPECT_EQ(f.listings, 1);
+        EXPECT_TRUE(f.link.isOpen(serial::SerialLink::activePort));
+        EXPECT_EQ(f.form.navigation().currentPage(), page::main);
+    }
+    {
+        FormFixture f({"ttyS0", "ttyUSB0"});
+        f.form.FormCreate(1033, PortListing::whenShown);
+        f.view.setText(C::ComboEdit_COMPorts, "/dev/ttyRS485");
+        f.form.connection().ComboEdit_COMPortsMouseMove();
+        EXPECT_EQ(f.listings, 1);
+        EXPECT_EQ(f.view.text(C::ComboEdit_COMPorts), "/dev/ttyRS485");
+        EXPECT_EQ(f.view.items(C::ComboEdit_COMPorts),
+                  (std::vector<std::string>{"ttyS0", "ttyUSB0"}));
+    }
+}
+
 TEST(Connection, PinnedPortComesFirst) {
     FormFixture f({"ttyS0", "ttyACM0"}, nullptr, FormSettings{.pinnedPort = "/tmp/selvane-sim"});
     f.form.FormCreate(1033);

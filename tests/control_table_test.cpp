@@ -110,6 +110,41 @@ TEST(ControlTable, ThePagesAreTheEightPanelsOfTheFormAndTheTwoLaidOverThem) {
     EXPECT_EQ(controlInfo(Control::Panel_status).parent, Control::Panel_main);
 }
 
+// What the window builds at start and what it builds when a panel is first
+// shown: the header, the connection page and the status line at start; each
+// other page, and each box laid over a page, with what lies inside it.
+TEST(ControlTable, BuildGroupsAreTheStartAndEachPanelHiddenByDesign) {
+    using C = Control;
+    const std::pair<C, C> cases[] = {
+        // clang-format off
+        {C::Form1, C::Form1},                     {C::Image_logo, C::Form1},
+        {C::Button_home, C::Form1},               {C::Label_linkStatus, C::Form1},
+        {C::Panel_setCOM, C::Form1},              {C::ComboEdit_COMPorts, C::Form1},
+        {C::Panel_findDrives, C::Panel_findDrives}, {C::List_findDrives, C::Panel_findDrives},
+        {C::Panel_main, C::Panel_main},           {C::Button_start, C::Panel_main},
+        {C::Panel_status, C::Panel_main},         {C::Circle38, C::Panel_main},
+        {C::Edit_kpPosLoop, C::Panel_advSetup},   {C::Edit_schedTarg6, C::Panel_schedule},
+        {C::Panel_plotArea, C::Panel_plot},       {C::Text_traffic, C::Panel_traffic},
+        // clang-format on
+    };
+    for (const auto& [control, group] : cases)
+        EXPECT_EQ(buildGroupOf(control), group) << controlInfo(control).name;
+    std::set<C> groups;
+    for (Control c : allControls()) {
+        const ControlInfo& info = controlInfo(c);
+        groups.insert(buildGroupOf(c));
+        if (c == C::Form1) continue;
+        // Built in table order, a group finds every parent built: the
+        // parent is in the same group or in one built before it.
+        EXPECT_LT(static_cast<int>(info.parent), static_cast<int>(c)) << info.name;
+        const C group = buildGroupOf(c);
+        const C parentGroup = buildGroupOf(info.parent);
+        EXPECT_TRUE(parentGroup == group || (group == c && builtWhenShown(c))) << info.name;
+    }
+    // The start, nine pages and the box of drives found.
+    EXPECT_EQ(groups.size(), 11u);
+}
+
 TEST(ControlTable, EveryControlLiesInsideItsParent) {
     const Rect& form = controlInfo(Control::Form1).design;
     EXPECT_EQ(form, (Rect{0, 0, 800, 480}));

@@ -71,7 +71,11 @@ struct FormFixture {
         : driver(customDriver != nullptr ? *customDriver : posix),
           link(driver, clock != nullptr ? *clock : systemTickClock()),
           drive(link),
-          form(view, drive, std::move(settings), [this] { return portNames; }),
+          form(view, drive, std::move(settings),
+               [this] {
+                   ++listings;
+                   return portNames;
+               }),
           portNames(std::move(ports)) {
         form.onEventsRefused(
             [] { ADD_FAILURE() << "events processed while this thread held the link"; });
@@ -100,6 +104,7 @@ struct FormFixture {
     CountingView view;
     form::MainForm form;
     std::vector<std::string> portNames;
+    int listings = 0;  // the times the logic asked for the ports
     std::unique_ptr<sim::SimulatedDrive> sim;
 };
 

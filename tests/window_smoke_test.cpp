@@ -14,8 +14,10 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -29,6 +31,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -56,6 +59,15 @@ using ui::Control;
 
 constexpr int english = 1033;
 
+// The widget of a control named as in the control table (its page built if
+// it was not shown yet), or another widget of the window by its name.
+template <typename W>
+W* widgetNamed(TForm1& window, const char* name) {
+    if (const std::optional<Control> c = ui::controlByName(name))
+        return dynamic_cast<W*>(window.widget(*c));
+    return window.findChild<W*>(QString::fromLatin1(name));
+}
+
 // A simulated drive with default options and the window with its port pinned;
 // no other port is listed, whatever the machine has.
 class WindowTest : public ::testing::Test {
@@ -72,7 +84,7 @@ protected:
 
     template <typename W>
     W* find(const char* name) const {
-        W* w = window_->findChild<W*>(QString::fromLatin1(name));
+        W* w = widgetNamed<W>(*window_, name);
         EXPECT_NE(w, nullptr) << name;
         return w;
     }
@@ -262,6 +274,109 @@ TEST_F(WindowTest, StartUpLeavesTheWidgetsAsTheInMemoryView) {
     }
 }
 
+// The window builds at start only what it shows then; a page built later,
+// when it is first shown, has widgets that carry everything the logic set on
+// its controls before (the start-up's input rules among them), and reads
+// back as before.
+TEST_F(WindowTest, APageBuiltWhenFirstShownCarriesWhatWasSetOnItsControls) {
+    window_->show();
+    ASSERT_TRUE(waitUntil([&] { return window_->width() == 800; }, 2s));
+    WidgetView& view = window_->view();
+    for (Control built : {Control::Image_logo, Control::ComboEdit_COMPorts,
+                          Control::Button_enterCOM, Control::Label_linkStatus})
+        EXPECT_NE(view.widget(built), nullptr) << ui::controlInfo(built).name;
+    for (Control later : {Control::Panel_main, Control::Button_start, Control::Panel_setup,
+                          Control::Panel_findDrives, Control::List_findDrives,
+                          Control::Panel_schedule, Control::Text_info})
+        EXPECT_EQ(view.widget(later), nullptr) << ui::controlInfo(later).name;
+
+    const std::pair<Control, std::string> texts[] = {
+        {Control::Label_status, "STATO"},        {Control::Button_start, "AVVIO"},
+        {Control::Edit_target, "-1234"},         {Control::Text_info, "line one\nline two"},
+        {Control::Label_info, "Status && Info"},
+    };
+    for (const auto& [c, text] : texts) view.setText(c, text);
+    view.setVisible(Control::Button_jogDec, false);
+    view.setVisible(Control::Circle38, true);
+    view.setEnabled(Control::Button_stop, false);
+    const ui::Rect moved{40, 52, 200, 30};
+    view.setGeometry(Control::Edit_position, moved);
+    view.setFill(Control::Circle1, ui::colour::red);
+    view.setFill(Control::Label1, ui::colour::green);
+    view.setItems(Control::ComboEdit_countDir, {"A", "B", "C"});
+    view.setItemIndex(Control::ComboEdit_countDir, 2);
+    view.setItemDetails(Control::ComboEdit_countDir, {"", "", "third"});
+    view.setItems(Control::List_findDrives, {"node 1", "node 7"});
+    view.setItemIndex(Control::List_findDrives, 1);
+    view.setChecked(Control::Switch_ModBus, true);
+    view.setChecked(Control::Button_schedStop, true);
+    view.setValue(Control::ProgressBar1, 40);
+    // Read back before the widgets exist, as afterwards.
+    EXPECT_EQ(view.text(Control::Edit_target), "-1234");
+    EXPECT_EQ(view.text(Control::ComboEdit_countDir), "C");
+    EXPECT_EQ(view.itemIndex(Control::ComboEdit_countDir), 2);
+    EXPECT_FALSE(view.visible(Control::Button_jogDec));
+    EXPECT_TRUE(view.visible(Control::Circle38));
+    EXPECT_FALSE(view.enabled(Control::Button_stop));
+    EXPECT_EQ(view.geometry(Control::Edit_position), moved);
+    EXPECT_EQ(view.widget(Control::Panel_main), nullptr);
+
+    for (Control page : {Control::Panel_main, Control::Panel_setup, Control::Panel_details,
+                         Control::Panel_schedule}) {
+        view.setVisible(page, true);
+        ASSERT_NE(view.widget(page), nullptr) << ui::controlInfo(page).name;
+        EXPECT_TRUE(view.widget(page)->isVisible()) << ui::controlInfo(page).name;
+        view.setVisible(page, false);
+    }
+    view.setVisible(Control::Panel_findDrives, true);
+
+    const auto shown = [&](Control c) -> std::string {
+        QWidget* w = view.widget(c);
+        if (auto* label = qobject_cast<QLabel*>(w)) return label->text().toStdString();
+        if (auto* button = qobject_cast<QPushButton*>(w)) return button->text().toStdString();
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->text().toStdString();
+        return "(no text widget)";
+    };
+    EXPECT_EQ(shown(Control::Label_status), "STATO");
+    EXPECT_EQ(shown(Control::Button_start), "AVVIO");
+    EXPECT_EQ(shown(Control::Edit_target), "-1234");
+    EXPECT_EQ(shown(Control::Text_info), "line one\nline two");
+    EXPECT_EQ(shown(Control::Label_info), "Status & Info");  // "&&" shows one ampersand
+    EXPECT_EQ(view.text(Control::Label_info), "Status && Info");
+    EXPECT_TRUE(view.widget(Control::Button_jogDec)->isHidden());
+    EXPECT_FALSE(view.widget(Control::Circle38)->isHidden());
+    EXPECT_FALSE(view.widget(Control::Button_stop)->isEnabled());
+    EXPECT_TRUE(view.widget(Control::Button_start)->isEnabled());
+    EXPECT_EQ(view.widget(Control::Edit_position)->geometry(), QRect(40, 52, 200, 30));
+    EXPECT_EQ(static_cast<CircleWidget*>(view.widget(Control::Circle1))->fill(), ui::colour::red);
+    EXPECT_EQ(view.widget(Control::Label1)->palette().color(QPalette::WindowText),
+              QColor::fromRgba(ui::colour::green));
+    auto* box = static_cast<QComboBox*>(view.widget(Control::ComboEdit_countDir));
+    EXPECT_EQ(box->count(), 3);
+    EXPECT_EQ(box->currentIndex(), 2);
+    EXPECT_EQ(box->currentText(), QStringLiteral("C"));
+    EXPECT_EQ(box->itemData(2, SelectorBox::detailRole).toString(), QStringLiteral("third"));
+    auto* rows = static_cast<QListWidget*>(view.widget(Control::List_findDrives));
+    EXPECT_EQ(rows->count(), 2);
+    EXPECT_EQ(rows->currentRow(), 1);
+    EXPECT_TRUE(static_cast<QAbstractButton*>(view.widget(Control::Switch_ModBus))->isChecked());
+    EXPECT_TRUE(view.widget(Control::Button_schedStop)->property("latched").toBool());
+    EXPECT_EQ(static_cast<QProgressBar*>(view.widget(Control::ProgressBar1))->value(), 40);
+
+    // The start-up's input rules reached the fields built later: the live
+    // position is read-only, the target takes ten characters of a signed
+    // number.
+    auto* position = static_cast<QLineEdit*>(view.widget(Control::Edit_position));
+    EXPECT_TRUE(position->isReadOnly());
+    EXPECT_EQ(position->focusPolicy(), Qt::ClickFocus);
+    auto* target = static_cast<QLineEdit*>(view.widget(Control::Edit_target));
+    EXPECT_FALSE(target->isReadOnly());
+    target->clear();
+    QTest::keyClicks(target, QStringLiteral("-12a345678901"));
+    EXPECT_EQ(target->text(), QStringLiteral("-123456789"));
+    EXPECT_EQ(view.text(Control::Edit_target), "-123456789");
+}
+
 // Every text that a label, a text button or a selector can show, in either
 // language, fits in the control as the window lays it out at its smallest
 // (design) size: nothing is cut off.
@@ -382,10 +497,10 @@ TEST_F(WindowTest, PointerOverSetupButtonShowsItsCaptionUntilTheHintTimerEnds) {
 }
 
 // A button that shows only a symbol says what it does when the pointer rests
-// on it, in the window's language.
+// on it, in the window's language: the pages built after the English texts
+// were set take them, and the Italian ones reach the buttons built.
 TEST_F(WindowTest, EverySymbolButtonHasAHoverHintInBothLanguages) {
-    const QList<GlyphButton*> buttons = window_->findChildren<GlyphButton*>();
-    ASSERT_GE(buttons.size(), 16);
+    QList<GlyphButton*> buttons;
     std::map<GlyphButton*, QString> inEnglish;
     for (bool italian : {false, true}) {
         window_->run([&] {
@@ -394,6 +509,9 @@ TEST_F(WindowTest, EverySymbolButtonHasAHoverHintInBothLanguages) {
             else
                 window_->form().languages().Image_flagENClick();
         });
+        for (int i = 0; i < ui::controlCount; ++i) window_->widget(static_cast<Control>(i));
+        buttons = window_->findChildren<GlyphButton*>();
+        ASSERT_GE(buttons.size(), 16);
         for (GlyphButton* b : buttons) {
             SCOPED_TRACE(b->objectName().toStdString() + (italian ? " (Italian)" : ""));
             EXPECT_FALSE(b->toolTip().trimmed().isEmpty());
@@ -543,9 +661,7 @@ TEST(FirmwareWindow, UploadThroughTheButtonsAndACloseRefusedMeanwhile) {
     TForm1 window(
         connection.link, settings, [] { return std::vector<std::string>{}; }, english);
     window.show();
-    const auto button = [&](const char* name) {
-        return window.findChild<QPushButton*>(QString::fromLatin1(name));
-    };
+    const auto button = [&](const char* name) { return widgetNamed<QPushButton>(window, name); };
     button("Button_enterCOM")->click();
     ASSERT_TRUE(waitUntil([&] { return window.view().visible(Control::Panel_main); }, 10s));
     button("Button_Fw")->click();
@@ -754,10 +870,10 @@ TEST(WindowAuthority, ClickOnTheSwitchHandsTheAuthorityOver) {
     TForm1 window(
         connection.link, settings, [] { return std::vector<std::string>{}; }, english);
     window.show();
-    window.findChild<QPushButton*>(QStringLiteral("Button_enterCOM"))->click();
-    QWidget* mainPage = window.findChild<QWidget*>(QStringLiteral("Panel_main"));
+    widgetNamed<QPushButton>(window, "Button_enterCOM")->click();
+    QWidget* mainPage = widgetNamed<QWidget>(window, "Panel_main");
     ASSERT_TRUE(waitUntil([&] { return mainPage->isVisible(); }, 10s));
-    auto* sw = window.findChild<QAbstractButton*>(QStringLiteral("Switch_ModBus"));
+    auto* sw = widgetNamed<QAbstractButton>(window, "Switch_ModBus");
     ASSERT_NE(sw, nullptr);
     EXPECT_TRUE(sw->isVisible());
     EXPECT_FALSE(sw->isChecked());

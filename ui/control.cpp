@@ -35,4 +35,14 @@ std::optional<Control> controlByName(std::string_view name) {
     return std::nullopt;
 }
 
+bool builtWhenShown(Control c) {
+    const ControlInfo& info = controlInfo(c);
+    return info.kind == ControlKind::Panel && !info.shownAtStart;
+}
+
+Control buildGroupOf(Control c) {
+    while (c != Control::Form1 && !builtWhenShown(c)) c = controlInfo(c).parent;
+    return c;
+}
+
 }  // namespace selvane::ui

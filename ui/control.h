@@ -57,4 +57,13 @@ const ControlInfo& controlInfo(Control c);
 std::vector<std::string> designItems(Control c);
 std::optional<Control> controlByName(std::string_view name);
 
+// The window builds its widgets in groups. A panel hidden by design (a page
+// other than the connection page, a box laid over a page) is built when it is
+// first shown, with every control inside it down to the next such panel; the
+// rest (the header, the connection page, the status line) with the window.
+bool builtWhenShown(Control c);
+// The group c is built with: the nearest panel built when shown that holds c
+// (c itself for such a panel), or Form1 for a control built with the window.
+Control buildGroupOf(Control c);
+
 }  // namespace selvane::ui
