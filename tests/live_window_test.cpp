@@ -19,6 +19,7 @@
 #include "deadline.h"
 #include "form_fixture.h"
 #include "model_port.h"
+#include "test_files.h"
 
 namespace selvane::form {
 namespace {
@@ -920,12 +921,9 @@ TEST(MotionButtonsOnTheLine, ControlWordAfterEachButton) {
 // the drive is back at the same path the ticks open it with the same line
 // and the main page comes back, all without a user action.
 TEST(UnpluggedAdapter, TheTicksOpenThePortAgainWhenTheDriveComesBack) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() /
-        ("selvane-unplug-" + std::to_string(::getpid()) + "-" +
-         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    std::filesystem::create_directories(dir);
-    const std::string path = (dir / "port").string();
+    const testing::TempFolder dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string path = dir / "port";
 
     FormFixture f;
     sim::SimOptions options;
@@ -986,7 +984,6 @@ TEST(UnpluggedAdapter, TheTicksOpenThePortAgainWhenTheDriveComesBack) {
     EXPECT_EQ(f.form.navigation().currentPage(), page::main);
     EXPECT_GT(again.requestsAnswered(), 3);
     again.stop();
-    std::filesystem::remove_all(dir);
 }
 
 // A silent drive at real line timing: one grey paint, then reconnect ticks
