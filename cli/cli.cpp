@@ -19,10 +19,7 @@ int runOnDrive(const CliOptions& o, std::ostream& out, std::ostream& err,
                const std::atomic<bool>* interrupted) {
     CliLineDriver driver(o);
     serial::SerialLink link(driver);
-    if (serial::openWithLine(link, o.port, o.baud, o.parity) != 0) {
-        err << "cannot open port " << o.port << ": " << link.active().openFailure.text << "\n";
-        return 1;
-    }
+    if (!openCommandLine(link, o, err)) return 1;
     DriveSession s(link, o.node, o.tracer);
     s.reopen = [&link, &o] { return serial::openWithLine(link, o.port, o.baud, o.parity) == 0; };
     if (!startOnDrive(s, *o.form, err)) return 1;

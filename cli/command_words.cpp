@@ -59,6 +59,20 @@ std::optional<std::string> optionValue(const std::vector<std::string>& words, st
     return words[++i];
 }
 
+bool valueAfterFile(const OptionDef& option, const std::vector<std::string>& words, std::size_t& i,
+                    std::string& value) {
+    const std::string& w = words[i];
+    const std::size_t eq = w.find('=');
+    if (option.isFlag()) return eq == std::string::npos;
+    if (eq != std::string::npos) {
+        value = w.substr(eq + 1);
+        return true;
+    }
+    if (i + 1 >= words.size()) return false;
+    value = words[++i];
+    return true;
+}
+
 bool readTableWords(const CommandDef& self, const std::vector<std::string>& words, CliOptions& o,
                     std::string& error) {
     const CommandForm& form = *o.form;

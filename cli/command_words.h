@@ -28,6 +28,13 @@ std::string subcommandList(const CommandDef& command);
 std::optional<std::string> optionValue(const std::vector<std::string>& words, std::size_t& i,
                                        std::string& name);
 
+// The value of the option word words[i] after a command's FILE, where the
+// next word is a value whatever it looks like: "--name=value", or "--name"
+// and the value in the next word (i moves past it); a flag stands alone.
+// False when a value is missing, or a flag was given one.
+bool valueAfterFile(const OptionDef& option, const std::vector<std::string>& words, std::size_t& i,
+                    std::string& value);
+
 // The table's own word reader, for the commands whose words are their
 // arguments and options: a word that starts with "--" is an option (a flag as
 // it is, a value as "--name=value" or in the next word), any other an

@@ -101,16 +101,9 @@ bool readFirmwareWords(const CommandDef& self, const std::vector<std::string>& w
     // one is decided with the options before the command.
     for (std::size_t i = 2; i < words.size(); ++i) {
         const std::string& w = words[i];
-        const std::size_t eq = w.find('=');
-        const OptionDef* option = findCommandOption(self, w.substr(0, eq));
+        const OptionDef* option = findCommandOption(self, w.substr(0, w.find('=')));
         std::string value;
-        if (option != nullptr && option->isFlag() && eq == std::string::npos) {
-            // as it is
-        } else if (option != nullptr && !option->isFlag() && eq != std::string::npos) {
-            value = w.substr(eq + 1);
-        } else if (option != nullptr && !option->isFlag() && i + 1 < words.size()) {
-            value = words[++i];
-        } else {
+        if (option == nullptr || !valueAfterFile(*option, words, i, value)) {
             error = option != nullptr && !option->isFlag()
                         ? w + " needs a value"
                         : "unexpected argument " + w + " after the FILE";
@@ -158,10 +151,7 @@ int firmwareUpload(const CliOptions& o, std::ostream& out, std::ostream& err,
 
     CliLineDriver driver(o);
     serial::SerialLink link(driver);
-    if (serial::openWithLine(link, o.port, o.baud, o.parity) != 0) {
-        err << "cannot open port " << o.port << ": " << link.active().openFailure.text << "\n";
-        return 1;
-    }
+    if (!openCommandLine(link, o, err)) return 1;
     if (o.boot) {
         // A drive that restarts may not answer properly: the upload goes on.
         const int32_t result = firmware::sendBootRequest(link, o.node, o.bootCode);

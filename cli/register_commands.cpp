@@ -99,10 +99,7 @@ int runRegisters(int32_t functionCode, const CliOptions& o, std::ostream& out, s
                  const std::atomic<bool>* interrupted) {
     CliLineDriver driver(o);
     serial::SerialLink link(driver);
-    if (serial::openWithLine(link, o.port, o.baud, o.parity) != 0) {
-        err << "cannot open port " << o.port << ": " << link.active().openFailure.text << "\n";
-        return 1;
-    }
+    if (!openCommandLine(link, o, err)) return 1;
     std::vector<double> times;
     int ok = 0;
     bool stopped = false;

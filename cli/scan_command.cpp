@@ -113,11 +113,7 @@ int runScanCommand(const CliOptions& o, std::ostream& out, std::ostream& err,
     }
     for (const uint32_t baud : bauds) {
         for (const serial::Parity parity : parities) {
-            if (serial::openWithLine(link, o.port, baud, parity) != 0) {
-                err << "cannot open port " << o.port << ": " << link.active().openFailure.text
-                    << "\n";
-                return 1;
-            }
+            if (!openCommandLine(link, o, baud, parity, err)) return 1;
             err << "scan: " << o.scanNodes.size() << " nodes at " << lineText(baud, parity) << "\n";
             const auto began = std::chrono::steady_clock::now();
             for (const uint8_t node : o.scanNodes) {

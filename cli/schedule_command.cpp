@@ -247,16 +247,9 @@ bool readScheduleWords(const CommandDef& self, const std::vector<std::string>& w
     std::vector<const OptionDef*> given;
     for (std::size_t i = 2; i < words.size(); ++i) {
         const std::string& w = words[i];
-        const std::size_t eq = w.find('=');
-        const OptionDef* option = findOption(o.form->options, w.substr(0, eq));
+        const OptionDef* option = findOption(o.form->options, w.substr(0, w.find('=')));
         std::string value;
-        if (option != nullptr && option->isFlag() && eq == std::string::npos) {
-            // as it is
-        } else if (option != nullptr && !option->isFlag() && eq != std::string::npos) {
-            value = w.substr(eq + 1);
-        } else if (option != nullptr && !option->isFlag() && i + 1 < words.size()) {
-            value = words[++i];
-        } else {
+        if (option == nullptr || !valueAfterFile(*option, words, i, value)) {
             error = option != nullptr && !option->isFlag()
                         ? w + " needs " + std::string(option->value)
                         : "unexpected argument " + w + " for " + form;
@@ -291,10 +284,7 @@ int onScheduleFile(OnSchedule body, const CliOptions& o, std::ostream& out, std:
 
     CliLineDriver driver(o);
     serial::SerialLink link(driver);
-    if (serial::openWithLine(link, o.port, o.baud, o.parity) != 0) {
-        err << "cannot open port " << o.port << ": " << link.active().openFailure.text << "\n";
-        return 1;
-    }
+    if (!openCommandLine(link, o, err)) return 1;
     PreparedDrive d(link, o);
     if (!startOnDrive(d.session, *o.form, err) || !readWindow(d, command, err)) return 1;
     return body(o, d, editor, out, err, interrupted);
