@@ -843,6 +843,97 @@ TEST(SimOptions, RejectsBadOptions) {
     }
 }
 
+// The ranges the manual gives for the numeric options and valued faults: both
+// ends are taken and stored, one past either end is refused.
+TEST(SimOptions, TakesEachDocumentedRangeToBothEnds) {
+    struct Range {
+        const char* option;
+        const char* before;  // what comes before the number in the option's value
+        int64_t low;
+        int64_t high;
+        int64_t (*field)(const SimOptions&);
+    };
+    const Range ranges[] = {
+        {"--profile", "", 0, 1, [](const SimOptions& o) -> int64_t { return o.profile; }},
+        {"--gear-ratio", "", 0, 65535, [](const SimOptions& o) -> int64_t { return o.gearRatio; }},
+        {"--node", "", 1, 247, [](const SimOptions& o) -> int64_t { return o.node; }},
+        {"--nodes", "2,", 1, 247,
+         [](const SimOptions& o) -> int64_t { return o.otherDrives.at(0).node; }},
+        {"--reply-delay", "", 0, 50, [](const SimOptions& o) -> int64_t { return o.replyDelayMs; }},
+        {"--late-by", "", 0, 5000, [](const SimOptions& o) -> int64_t { return o.lateByMs; }},
+        {"--spare-registers", "", 0, 1000,
+         [](const SimOptions& o) -> int64_t { return o.spareRegisters; }},
+        {"--replug-ms", "", 0, 600000, [](const SimOptions& o) -> int64_t { return o.replugMs; }},
+        {"--tcp", "", 0, 65535,
+         [](const SimOptions& o) -> int64_t { return o.tcpPort.value_or(-1); }},
+        {"--fault", "boot-late=", 0, 5000,
+         [](const SimOptions& o) -> int64_t { return o.bootLateMs; }},
+    };
+    for (const Range& r : ranges) {
+        const auto parse = [&](int64_t number, SimOptions& o) {
+            const std::string value = r.before + std::to_string(number);
+            const char* argv[] = {"selvane-sim", r.option, value.c_str()};
+            std::string error;
+            return parseSimArguments(3, argv, o, &error);
+        };
+        for (const int64_t good : {r.low, r.high}) {
+            SimOptions o;
+            ASSERT_EQ(parse(good, o), ParseResult::Run) << r.option << " " << r.before << good;
+            EXPECT_EQ(r.field(o), good) << r.option << " " << r.before << good;
+        }
+        for (const int64_t bad : {r.low - 1, r.high + 1}) {
+            SimOptions o;
+            EXPECT_EQ(parse(bad, o), ParseResult::Error) << r.option << " " << r.before << bad;
+        }
+    }
+}
+
+// What the user is told: the value and the option it was given to, with the
+// documented range or choices; for a fault list, what is wrong in it.
+TEST(SimOptions, SaysWhatIsWrongWithABadArgument) {
+    struct Case {
+        std::vector<const char*> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--node", "0"}, "invalid value '0' for --node (expected 1..247)"},
+        {{"--baud=4800"}, "invalid value '4800' for --baud (expected 9600 or 19200)"},
+        {{"--parity", "mark"}, "invalid value 'mark' for --parity (expected none, odd or even)"},
+        {{"--framing", "tcp"}, "invalid value 'tcp' for --framing (expected mbap or rtu)"},
+        {{"--link="}, "invalid value '' for --link (expected a path)"},
+        {{"--nodes", "3,3"}, "invalid value '3,3' for --nodes (expected each address once)"},
+        {{"--nodes", "3,4@4800"},
+         "invalid value '3,4@4800' for --nodes (expected a baud rate of 9600 or 19200 after @)"},
+        {{"--line-delay=1"}, "--line-delay takes no value"},
+        {{"--bogus", "1"}, "unknown option --bogus"},
+        {{"--node"}, "option --node needs a value"},
+        {{"extra"}, "unexpected argument 'extra'"},
+        {{"--tcp", "0", "--framing", "rtu", "--tcp", "70000"},
+         "invalid value '70000' for --tcp (expected a TCP port 0..65535 (0: a free one))"},
+        {{"--framing", "rtu"}, "--framing goes with --tcp"},
+        {{"--fault", "silent=1"}, "--fault: fault 'silent' takes no value"},
+        {{"--fault", "unplug-after"},
+         "--fault: fault 'unplug-after' needs a value (unplug-after=N)"},
+        {{"--fault=late,boot-late=5001"},
+         "--fault: invalid value '5001' for boot-late (expected 0..5000 milliseconds)"},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv = {"selvane-sim"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        SimOptions o;
+        std::string error;
+        EXPECT_EQ(parseSimArguments(static_cast<int>(argv.size()), argv.data(), o, &error),
+                  ParseResult::Error)
+            << c.message;
+        EXPECT_EQ(error, c.message);
+    }
+    // An unknown fault is answered with every fault the drive knows; the
+    // manual's test compares that list with its FAULTS.
+    std::string error;
+    EXPECT_FALSE(parseFaultList("silent,slow", &error));
+    EXPECT_EQ(error.rfind("unknown fault 'slow' (known: silent, wrong-address, ", 0), 0u) << error;
+}
+
 // ---------------------------------------------------------------------------
 // The program.
 
