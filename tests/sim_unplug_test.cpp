@@ -32,6 +32,20 @@ bool exists(const std::string& path) {
     return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
 }
 
+// The tool's side of the line: the port opened at the drive's link path,
+// 9600 baud, even parity, and the drive addressed at node 1 in layout 1.
+struct ToolSide {
+    explicit ToolSide(const std::string& path)
+        : opened(serial::openWithLine(link, path, 9600, serial::Parity::Even) == 0) {
+        drive.nodeId = 1;
+        drive.map.fill(1);
+    }
+    serial::PosixPortDriver driver;
+    serial::SerialLink link{driver};
+    drive::DriveLink drive{link};
+    bool opened;
+};
+
 TEST(SimUnplug, ThePortVanishesAfterNRepliesAndComesBackAtItsLink) {
     struct Case {
         const char* what;
@@ -103,14 +117,10 @@ TEST(SimUnplug, TheAxisKeepsItsTimeWhileUnplugged) {
     sim::SimulatedDrive sim(o);
     std::string error;
     ASSERT_TRUE(sim.start(&error)) << error;
-    serial::PosixPortDriver driver;
-    serial::SerialLink link(driver);
-    ASSERT_EQ(serial::openWithLine(link, o.linkPath, 9600, serial::Parity::Even), 0);
-    drive::DriveLink drive(link);
-    drive.nodeId = 1;
-    drive.map.fill(1);
+    ToolSide tool(o.linkPath);
+    ASSERT_TRUE(tool.opened);
     // Jog + held (the drive's control word reads 0x0084 at rest).
-    ASSERT_EQ(drive.write(drive::Reg::controlWord, 0x0085), 0);
+    ASSERT_EQ(tool.drive.write(drive::Reg::controlWord, 0x0085), 0);
     ASSERT_TRUE(eventually([&] { return sim.unplugged(); }));
     const uint16_t positionLow = sim.input(3).value_or(0);
     ASSERT_TRUE(eventually([&] { return sim.input(3).value_or(0) > positionLow + 20; }));
@@ -161,16 +171,12 @@ TEST(SimUnplug, TheNumberOfAClosedLineIsNotGivenToAnotherTerminal) {
     ASSERT_TRUE(sim->start(&error)) << error;
     const std::string first = sim->slavePath();
     {
-        serial::PosixPortDriver driver;
-        serial::SerialLink link(driver);
-        ASSERT_EQ(serial::openWithLine(link, o.linkPath, 9600, serial::Parity::Even), 0);
-        drive::DriveLink drive(link);
-        drive.nodeId = 1;
-        drive.map.fill(1);
+        ToolSide tool(o.linkPath);
+        ASSERT_TRUE(tool.opened);
         int32_t value = 0;
-        ASSERT_EQ(drive.read(drive::Reg::alarmWord, value), 0);
+        ASSERT_EQ(tool.drive.read(drive::Reg::alarmWord, value), 0);
         ASSERT_TRUE(eventually([&] { return sim->unplugged(); }));
-        (void)link.closePort(serial::SerialLink::activePort);  // the line is dead
+        (void)tool.link.closePort(serial::SerialLink::activePort);  // the line is dead
     }
     for (const std::string& t : terminalsUpTo(first)) EXPECT_NE(t, first) << "after the unplug";
 
