@@ -95,12 +95,16 @@ std::string Connection::adapterDescription(const std::string& name) const {
     return {};
 }
 
-void Connection::fillComList() {
-    ctx_.view.setItems(C::ComboEdit_COMPorts, {selectCom});
-    refreshComList();
+void Connection::presetStartChoices() {
     ctx_.view.setItemIndex(C::ComboEdit_COMPorts, 0);
     ctx_.view.setItemIndex(C::ComboEdit_baudRate, 0);
     ctx_.view.setItemIndex(C::ComboEdit_parityBit, 2);
+}
+
+void Connection::fillComList() {
+    ctx_.view.setItems(C::ComboEdit_COMPorts, {selectCom});
+    refreshComList();
+    presetStartChoices();
     if (const std::optional<SavedLine> saved = rememberedLine()) {
         offerRememberedPort(*saved);
         preselectSavedLine(ctx_.view, portList_, *saved);
@@ -115,9 +119,7 @@ void Connection::fillComListLater() {
     if (!ctx_.settings.pinnedPort.empty()) known.push_back(ctx_.settings.pinnedPort);
     ctx_.view.setItems(C::ComboEdit_COMPorts,
                        known.empty() ? std::vector<std::string>{selectCom} : known);
-    ctx_.view.setItemIndex(C::ComboEdit_COMPorts, 0);
-    ctx_.view.setItemIndex(C::ComboEdit_baudRate, 0);
-    ctx_.view.setItemIndex(C::ComboEdit_parityBit, 2);
+    presetStartChoices();
     // The remembered port waits for the listing; the rest shows at once.
     if (const std::optional<SavedLine> saved = rememberedLine())
         preselectSavedLine(ctx_.view, {}, *saved);

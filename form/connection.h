@@ -134,6 +134,8 @@ private:
     // The system's ports in the choice, with their details; the port is
     // left as it is.
     void showPortList();
+    // The start-up's choices: the first port, 9600, EVEN.
+    void presetStartChoices();
     // The line that last reached a drive, without its port when a port is
     // pinned.
     std::optional<SavedLine> rememberedLine() const;
