@@ -30,12 +30,8 @@ public:
     Entry operator()(Param p) const {
         const std::optional<EntryShows> shown = display_.last(p);
         if (!shown) return entries_(p);
-        switch (shown->kind) {
-            case Kind::fromDrive: return {shownText(*shown), true};
-            case Kind::readFailed: return {shownText(*shown), false};
-            case Kind::emptyDefault: return {shownText(*shown), false};
-        }
-        return entries_(p);
+        // Only a value the drive gave back stands as shown.
+        return {shownText(*shown), shown->kind == Kind::fromDrive};
     }
 
 private:
