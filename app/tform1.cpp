@@ -106,10 +106,27 @@ void TForm1::buildGroup(Control group) {
         w->setProperty("role", QString::fromLatin1(presentationOf(c).role));
         view_.attach(c, w);
     }
+    if (group != C::Form1) keepTableStacking(group);
     // The window's own group is wired once the logic exists.
     if (!form_) return;
     wireGroup(group);
     installPageWidgets(view_, *form_, group);
+}
+
+void TForm1::keepTableStacking(Control group) {
+    // A widget made later lies over its siblings; the table's order is the
+    // order they lie in (the status line over the pages, the boxes over
+    // their page), so a page built when first shown goes under the first
+    // sibling listed after it that is already there.
+    const Control parent = ui::controlInfo(group).parent;
+    for (int i = static_cast<int>(group) + 1; i < ui::controlCount; ++i) {
+        const auto later = static_cast<Control>(i);
+        if (ui::controlInfo(later).parent != parent) continue;
+        if (QWidget* above = view_.widget(later)) {
+            view_.widget(group)->stackUnder(above);
+            return;
+        }
+    }
 }
 
 QWidget* TForm1::createWidget(Control c, QWidget* parent) {

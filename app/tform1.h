@@ -87,6 +87,9 @@ private:
     // Builds the widgets of one group (ui::buildGroupOf) in table order, each
     // given what the logic set on its control so far, and wires their events.
     void buildGroup(ui::Control group);
+    // Puts a group built after the window in the stacking order of the
+    // control table among its siblings.
+    void keepTableStacking(ui::Control group);
     QWidget* createWidget(ui::Control c, QWidget* parent);
     void wireGroup(ui::Control group);
     void wireBinding(const form::ControlBinding& binding);

@@ -45,6 +45,7 @@
 #include "drive/identity.h"
 #include "firmware/image_builder.h"
 #include "form/main_form.h"
+#include "form/pages.h"
 #include "i18n/texts.h"
 #include "sim/simulated_drive.h"
 #include "ui/memory_view.h"
@@ -115,6 +116,29 @@ TEST_F(WindowTest, ConnectButtonReachesTheMainPageWithTheModelLine) {
 
     EXPECT_TRUE(window_->view().timerEnabled(ui::TimerId::Timer1));  // the polling runs
     EXPECT_THAT(window_->recordedErrors(), ::testing::IsEmpty());
+}
+
+// The status line lies over the page under it, on every page where it is
+// shown, also on the pages built when first shown (a widget made later lies
+// over the ones made before it unless it is put in its place).
+TEST_F(WindowTest, TheStatusLineLiesOverEveryPage) {
+    window_->show();
+    QWidget* status = find<QWidget>("Label_linkStatus");
+    QPushButton* connect = find<QPushButton>("Button_enterCOM");
+    ASSERT_TRUE(status && connect);
+    connect->click();
+    ASSERT_TRUE(waitUntil([&] { return find<QWidget>("Panel_main")->isVisible(); }, 10s));
+    int checked = 0;
+    for (int code = form::page::first; code <= form::page::last; ++code) {
+        window_->run([&] { window_->form().navigation().goToPage(code); });
+        SCOPED_TRACE(ui::controlInfo(form::pagePanel(code)).name);
+        ASSERT_TRUE(find<QWidget>(ui::controlInfo(form::pagePanel(code)).name)->isVisible());
+        if (!status->isVisible()) continue;
+        ++checked;
+        const QPoint centre = status->geometry().center();
+        EXPECT_EQ(window_->childAt(centre), status);
+    }
+    EXPECT_GE(checked, 2) << "the status line was seen on too few pages to tell";
 }
 
 // From the keyboard: Tab walks the connection page's controls in reading
