@@ -72,9 +72,13 @@ Result SerialLink::openPort(int index) {
 }
 
 Result SerialLink::closePort(int index) {
-    const Result closed = closeLostLine(index);
+    // The claim goes before the descriptor: once the last descriptor of a
+    // pseudo-terminal is closed, the system may give its number to the next
+    // one opened, whose opener must not find this program's claim under the
+    // name. (Either way round, a program that opens the port in between is
+    // refused for a moment: by the claim, or by the lock on the descriptor.)
     record(index).claim.reset();
-    return closed;
+    return closeLostLine(index);
 }
 
 Result SerialLink::closeLostLine(int index) {

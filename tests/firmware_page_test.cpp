@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -78,7 +80,10 @@ protected:
         if (!created_) f.form.FormCreate(1033);
         created_ = true;
         f.form.connection().refreshComList();
-        f.view.setItemIndex(C::ComboEdit_COMPorts, 0);
+        // Chosen by name: within a second of the last listing the choice
+        // still lists the drive before, whose terminal number another
+        // program may have been given since.
+        f.view.setText(C::ComboEdit_COMPorts, f.sim->portPath());
         f.view.setItemIndex(C::ComboEdit_baudRate, baudIndex);
         f.view.setItemIndex(C::ComboEdit_parityBit, parityIndex);
         search();
@@ -102,7 +107,7 @@ protected:
     // The speed and odd-parity flag the port is set to, read from the device.
     std::pair<speed_t, bool> portLine() {
         termios t{};
-        EXPECT_EQ(tcgetattr(f.link.active().handle, &t), 0);
+        EXPECT_EQ(tcgetattr(f.link.active().handle, &t), 0) << std::strerror(errno);
         return {cfgetospeed(&t), (t.c_cflag & PARODD) != 0};
     }
 
@@ -253,7 +258,7 @@ TEST_F(FirmwarePageTest, EachAnswerOfTheBootLoader) {
         o.bootLateMs = c.lateMs;
         o.lineDelay = c.lateMs > 0;
         connectTo(o);
-        ASSERT_EQ(page(), page::main);
+        ASSERT_EQ(page(), page::main) << f.view.text(C::Label_connectDetail);
         f.form.navigation().Button_FwClick();
         choose(imagePath);
         page7().Button_bootModeClick();

@@ -64,6 +64,14 @@ private:
 };
 
 struct FormFixture {
+    // The simulated drives come first, so that they end after the link: a
+    // drive keeps the number of its pseudo-terminal taken while it exists,
+    // and the link's claim on that name must be gone before another test's
+    // terminal can be given the number. A drive replaced by startDrive is
+    // stopped and kept for the same reason.
+    std::vector<std::unique_ptr<sim::SimulatedDrive>> replacedDrives;
+    std::unique_ptr<sim::SimulatedDrive> sim;
+
     // A custom driver may bring the clock that times the Modbus master.
     explicit FormFixture(std::vector<std::string> ports = {},
                          serial::PortDriver* customDriver = nullptr,
@@ -83,6 +91,10 @@ struct FormFixture {
 
     // Starts a simulated drive and lists its port.
     sim::SimulatedDrive& startDrive(sim::SimOptions options) {
+        if (sim) {
+            sim->stop();
+            replacedDrives.push_back(std::move(sim));
+        }
         sim = std::make_unique<sim::SimulatedDrive>(std::move(options));
         std::string error;
         if (!sim->start(&error)) throw std::runtime_error("simulator: " + error);
@@ -105,7 +117,6 @@ struct FormFixture {
     form::MainForm form;
     std::vector<std::string> portNames;
     int listings = 0;  // the times the logic asked for the ports
-    std::unique_ptr<sim::SimulatedDrive> sim;
 };
 
 }  // namespace selvane::testing

@@ -257,5 +257,35 @@ TEST(PortClaim, KeptAcrossALostLineAndEndedByTheClose) {
     EXPECT_EQ(link.openPort(port), err::openFailed);
 }
 
+// Once the last descriptor of a pseudo-terminal is closed its number may go
+// to the next one opened, by any program: the claim on the name must already
+// be gone by then.
+TEST(PortClaim, EndsBeforeTheDescriptorIsClosed) {
+    class ClaimAtClose : public PosixPortDriver {
+    public:
+        ClaimAtClose(const std::string& folder, const LockFolder& locks)
+            : PosixPortDriver(folder), locks_(locks) {}
+        bool close(Handle h) override {
+            lockFilesAtClose = locks_.files();
+            return PosixPortDriver::close(h);
+        }
+        std::vector<std::string> lockFilesAtClose{"not closed"};
+
+    private:
+        const LockFolder& locks_;
+    };
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    LockFolder folder;
+    ClaimAtClose driver(folder.path(), folder);
+    SerialLink link(driver);
+    link.record(port).name = pty.slavePath();
+    ASSERT_EQ(link.openPort(port), 0);
+    ASSERT_FALSE(folder.files().empty());
+    ASSERT_EQ(link.closePort(port), 0);
+    EXPECT_TRUE(driver.lockFilesAtClose.empty())
+        << "claimed when the descriptor closed: " << driver.lockFilesAtClose.front();
+}
+
 }  // namespace
 }  // namespace selvane::serial
