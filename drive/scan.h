@@ -12,8 +12,8 @@
 // instead of within a whole 250 ms read time-out; the line is then let quiet
 // for 40 ms, so that a reply later than the window cannot be taken for the
 // next node's. At 9600 baud a silent node thus costs 10 ms of pause, 9 ms
-// of request, about 110 ms of window and 40-50 ms of quiet: about 170 ms,
-// 42 s for nodes 1-247 at one line setting.
+// of request, the 100 ms window and 40 ms of quiet: 160 ms measured
+// (bench/scan_bench), 39.5 s for nodes 1-247 at one line setting.
 #include <cstdint>
 #include <functional>
 #include <string>

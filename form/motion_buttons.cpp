@@ -138,7 +138,7 @@ void MotionButtons::Button_PresetClick() {
     if (ctx_.closed()) return;
     const ReentryGuard operation = ctx_.startOperation();
     if (!operation) return;
-    given("RESET");
+    given("PRESET");
     const Result preset = ctx_.commands.preset([this] { readStatusAndAlarm(); });
     ended("PRESET", preset);
     if (preset.ok() && !ctx_.closed()) presetDone_.run();

@@ -93,6 +93,14 @@ TEST_F(CliScan, SeveralDrivesDriveByDrive) {
     EXPECT_EQ(err.str().rfind("node 2: identification failed: ", 0), 0u) << err.str();
     EXPECT_EQ(lines(err.str()).size(), 1u) << err.str();
 
+    // Each drive on its own line, in the order given.
+    EXPECT_EQ(runCli({"--port", drive->portPath(), "--node", "3,1", "identify"}), 0) << err.str();
+    const std::vector<std::string> identified = lines(out.str());
+    ASSERT_EQ(identified.size(), 2u) << out.str();
+    EXPECT_EQ(identified[0].rfind("node 3: Model : MOD-B; ", 0), 0u) << identified[0];
+    EXPECT_NE(identified[0].find("SW Version: 1.5"), std::string::npos) << identified[0];
+    EXPECT_EQ(identified[1].rfind("node 1: Model : MOD-B; ", 0), 0u) << identified[1];
+
     testing::TempFolder dir;
     const std::string file = dir / "setup.params";
     EXPECT_EQ(runCli({"--port", drive->portPath(), "--node", "3,1", "params", "save", file}), 0)

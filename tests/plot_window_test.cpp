@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -127,6 +128,33 @@ TEST(Recording, AMoveOnTheSimulatedAxisReadsBackAsCsv) {
     EXPECT_GE(between, 3);
     // The plot kept the same samples as the file.
     EXPECT_EQ(c.f.form.livePlot().series().markers().back().text, "START");
+}
+
+// Each command button leaves its own name among the plot's markers (the
+// recording writes the same texts).
+TEST(Recording, EachCommandButtonIsMarkedByItsName) {
+    Connected c;
+    ASSERT_EQ(c.f.form.navigation().currentPage(), page::main);
+    MotionButtons& b = c.f.form.motionButtons();
+    const struct {
+        const char* marker;
+        std::function<void()> press;
+    } presses[] = {
+        {"PRESET", [&] { b.Button_PresetClick(); }},
+        {"RESET", [&] { b.Button_resetClick(); }},
+        {"JOG +", [&] { b.Button_jogIncMouseDown(); }},
+        {"JOG + release", [&] { b.Button_jogIncMouseUp(); }},
+        {"JOG -", [&] { b.Button_jogDecMouseDown(); }},
+        {"JOG - release", [&] { b.Button_jogDecMouseUp(); }},
+        {"STOP", [&] { b.Button_stopMouseDown(); }},
+        {"EMERGENCY", [&] { b.Button_emergencyMouseDown(); }},
+    };
+    for (const auto& p : presses) {
+        SCOPED_TRACE(p.marker);
+        p.press();
+        ASSERT_FALSE(c.f.form.livePlot().series().markers().empty());
+        EXPECT_EQ(c.f.form.livePlot().series().markers().back().text, p.marker);
+    }
 }
 
 // Every transaction of the session, from the identification on, is in the
