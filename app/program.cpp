@@ -12,11 +12,11 @@
 #include <exception>
 #include <iostream>
 #include <memory>
-#include <optional>
 
 #include "app/choice_dialogs.h"
 #include "app/options.h"
 #include "app/settings_store.h"
+#include "app/simulated_line.h"
 #include "app/style.h"
 #include "app/tform1.h"
 #include "common/file_access.h"
@@ -332,11 +332,10 @@ int runProgram(int argc, char** argv) {
     style::apply(app);
 
     // The drive and the serial stack outlive the window, which closes the port.
-    std::unique_ptr<sim::SimulatedDrive> simulated;
+    SimulatedLine simulated;
     if (options.simulate || !options.screenshotDir.empty()) {
-        simulated = std::make_unique<sim::SimulatedDrive>(options.simOptions);
-        if (!simulated->start(&error)) {
-            std::cerr << program << ": simulated drive: " << error << "\n";
+        if (!simulated.start(options.simOptions, &error)) {
+            std::cerr << program << ": " << error << "\n";
             return 1;
         }
     }
@@ -344,7 +343,7 @@ int runProgram(int argc, char** argv) {
     form::FormSettings settings;
     if (!options.webSite.empty()) settings.webSiteAddress = options.webSite;
     settings.bootCode = options.bootCode;
-    if (simulated) settings.pinnedPort = simulated->portPath();
+    if (simulated.drive() != nullptr) settings.pinnedPort = simulated.portName();
     // The pages rendered for the screenshots start as a fresh installation.
     if (options.screenshotDir.empty()) settings.lineMemory = std::make_shared<SettingsLineMemory>();
 
@@ -353,7 +352,7 @@ int runProgram(int argc, char** argv) {
                       form::languageIdForLocale(QLocale::system().name().toStdString()));
         if (!options.screenshotDir.empty())
             return renderPages(window, QString::fromStdString(options.screenshotDir),
-                               simulated.get());
+                               simulated.drive());
         window.show();
         QApplication::exec();
     } catch (const std::exception& e) {

@@ -1,11 +1,17 @@
 // The window's command line: the network allowance given to the gateway
-// driver and the margin given to a serial port, as selvane-cli takes them.
+// driver and the margin given to a serial port, as selvane-cli takes them;
+// the simulated drive it starts, behind a gateway of its own with --tcp.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "app/options.h"
+#include "app/simulated_line.h"
+#include "modbus/register_value.h"
+#include "modbus/transaction.h"
+#include "net/line_driver.h"
+#include "serial/open_line.h"
 
 namespace selvane::app {
 namespace {
@@ -72,6 +78,59 @@ TEST(AppOptions, ReplyMarginIsTheCommandLinesRangeWithItsDefault) {
         EXPECT_EQ(parse({"--reply-margin", wrong}, o, error), AppParse::Error) << wrong;
         EXPECT_EQ(error, "--reply-margin is 0..10000 ms") << wrong;
     }
+}
+
+// --simulate --tcp: the window is offered the simulated drive's gateway, and
+// the drive answers through it; without --tcp, the drive's own port.
+TEST(SimulatedLine, TheWindowIsOfferedTheGatewayWithTcpAndTheDrivesPortWithout) {
+    for (const bool tcp : {true, false}) {
+        SCOPED_TRACE(tcp ? "--tcp 0" : "no --tcp");
+        AppOptions o;
+        std::string error;
+        std::vector<const char*> args = {"--simulate"};
+        if (tcp) args.insert(args.end(), {"--tcp", "0"});
+        ASSERT_EQ(parse(args, o, error), AppParse::Run) << error;
+        SimulatedLine line;
+        ASSERT_TRUE(line.start(o.simOptions, &error)) << error;
+        ASSERT_NE(line.drive(), nullptr);
+        const std::string name = line.portName();
+        if (tcp) {
+            EXPECT_EQ(name.rfind("tcp://127.0.0.1:", 0), 0u) << name;
+        } else {
+            EXPECT_EQ(name, line.drive()->portPath());
+        }
+
+        net::LineDriver driver(500);
+        serial::SerialLink link(driver);
+        ASSERT_EQ(serial::openWithLine(link, name, 9600, serial::Parity::Even), 0);
+        modbus::ModbusRequest q;
+        q.functionCode = 4;
+        q.startRegister = 17;  // the identification word
+        q.count = 1;
+        {
+            const serial::LinkGuard held = link.flags().acquire();
+            ASSERT_EQ(modbus::modbusTransaction(link, 1, q, serial::SerialLink::activePort), 0);
+        }
+        EXPECT_EQ(modbus::replyRegister(link.active().rxBuffer, 0), 0x3032);
+        EXPECT_EQ(line.drive()->requestsAnswered(), 1);
+    }
+}
+
+// A gateway that cannot listen: the start fails saying so, and no drive is
+// left running.
+TEST(SimulatedLine, AGatewayThatCannotListenFailsTheStart) {
+    AppOptions o;
+    std::string error;
+    ASSERT_EQ(parse({"--simulate", "--tcp", "0"}, o, error), AppParse::Run) << error;
+    SimulatedLine first;
+    ASSERT_TRUE(first.start(o.simOptions, &error)) << error;
+    const std::string address = first.portName();
+    o.simOptions.tcpPort = std::stoi(address.substr(address.rfind(':') + 1));
+    SimulatedLine second;
+    EXPECT_FALSE(second.start(o.simOptions, &error));
+    EXPECT_EQ(error.rfind("simulated gateway: ", 0), 0u) << error;
+    EXPECT_EQ(second.drive(), nullptr);
+    EXPECT_EQ(second.portName(), "");
 }
 
 }  // namespace
