@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "form/link_texts.h"
+#include "net/network_address.h"
 
 namespace selvane::form {
 
@@ -37,8 +38,10 @@ void LinkStatus::showLinkStatus() {
         if (lost) parts.lostSince = timeOfDay(health.lostSinceMs);
         parts.good = health.counts.good;
         parts.failed = health.counts.failed;
-        parts.baudRate = line.baudRate;
-        parts.parityIndex = static_cast<int>(line.parity);
+        if (!net::isNetworkName(line.name)) {
+            parts.baudRate = line.baudRate;
+            parts.parityIndex = static_cast<int>(line.parity);
+        }
         parts.node = ctx_.link.nodeId;
         parts.port = line.name;
         parts.adapter = connection_.adapterDescription(line.name);

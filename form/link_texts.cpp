@@ -104,7 +104,9 @@ std::string linkStatusText(Language language, const LinkStatusParts& p) {
                            : (it ? "Azionamento perso dalle " : "Drive lost since ") + p.lostSince;
     text += " · " + std::to_string(p.good) + " ok, " + std::to_string(p.failed) +
             (it ? " fallite" : " failed");
-    text += " · " + std::to_string(p.baudRate) + " " + parityName(p.parityIndex);
+    // Through a network gateway the drive's line is set on the gateway.
+    if (p.baudRate != 0)
+        text += " · " + std::to_string(p.baudRate) + " " + parityName(p.parityIndex);
     text += (it ? " · nodo " : " · node ") + std::to_string(p.node);
     text += " · " + p.port;
     if (!p.adapter.empty()) text += " " + p.adapter;

@@ -44,7 +44,7 @@ struct LinkStatusParts {
     std::string lostSince;  // HH:MM:SS, while lost
     uint64_t good = 0;      // transactions since connecting
     uint64_t failed = 0;
-    uint32_t baudRate = 0;
+    uint32_t baudRate = 0;  // 0: not ours to set (a network gateway's line)
     int parityIndex = 0;
     int node = 0;
     std::string port;

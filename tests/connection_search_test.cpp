@@ -195,6 +195,10 @@ TEST(ConnectionSearchNetwork, TriesTheGatewayOnceAndSaysSo) {
     EXPECT_EQ(f.view.text(C::ComboEdit_baudRate), "9600");
     EXPECT_EQ(f.view.text(C::ComboEdit_parityBit), "EVEN");
     EXPECT_EQ(f.form.identity().modelLine, "Model       : MOD-B");
+    // The status line names no speed or parity of ours: they are the gateway's.
+    const std::string status = f.view.text(C::Label_linkStatus);
+    EXPECT_EQ(status.rfind("Drive answering · ", 0), 0u) << status;
+    EXPECT_NE(status.find(" failed · node 1 · " + bridge.address()), std::string::npos) << status;
 
     // A silent drive: one attempt, then what to check on a gateway.
     f.sim->setFaults(sim::faultBit(sim::Fault::Silent));
