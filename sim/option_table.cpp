@@ -78,7 +78,9 @@ std::optional<OtherDrive> readDrive(std::string_view item, std::string_view& exp
 bool readNodes(const SimOptionDef& def, std::string_view list, SimOptions& o, std::string& error) {
     std::vector<OtherDrive> drives;
     std::string_view rest = list;
-    while (!rest.empty() || drives.empty()) {
+    // Every item counts, an empty one too: "1," is a list whose second
+    // address is missing, not the list "1".
+    while (true) {
         const std::size_t comma = rest.find(',');
         std::string_view expected;
         const std::optional<OtherDrive> d = readDrive(rest.substr(0, comma), expected);

@@ -802,6 +802,8 @@ TEST(SimOptions, RejectsBadOptions) {
         {"--node", "248"},
         {"--nodes", ""},
         {"--nodes", "1,1"},
+        {"--nodes", "1,"},
+        {"--nodes", "1,,3"},
         {"--nodes", "1,300"},
         {"--nodes", "1,2@4800"},
         {"--nodes", "1,2@9600:mark"},
