@@ -88,7 +88,14 @@ void DriveFinder::Button_findDrivesClick() {
                              "40 s for 247 nodes at one speed and parity.",
                              "A ogni nodo dell'intervallo si chiede l'identificazione; circa "
                              "40 s per 247 nodi a una velocità e parità."));
+    coverConnectionPage(true);
     ctx_.view.setVisible(C::Panel_findDrives, true);
+}
+
+void DriveFinder::coverConnectionPage(bool covered) {
+    for (C c : {C::ComboEdit_COMPorts, C::ComboEdit_baudRate, C::ComboEdit_parityBit,
+                C::Edit_nodeID, C::Button_enterCOM, C::Button_findDrives})
+        ctx_.view.setEnabled(c, !covered);
 }
 
 void DriveFinder::Button_findCancelClick() {
@@ -105,6 +112,7 @@ void DriveFinder::closeBox() {
     cancel_ = scanning_;
     shown_ = false;
     ctx_.view.setVisible(C::Panel_findDrives, false);
+    coverConnectionPage(false);
 }
 
 void DriveFinder::Button_findUseClick() {

@@ -86,6 +86,9 @@ private:
     i18n::Language language() const { return i18n::languageOf(ctx_.italianLanguage); }
     void say(const std::string& text);
     void showList();
+    // The connection page's own controls lie under the box: out of the Tab
+    // order (and of Enter) while it is open.
+    void coverConnectionPage(bool covered);
     // The line settings to scan: the page's, or all six starting with it.
     std::vector<Line> lines(bool network) const;
     // Asks nodes first..last at one line setting; false when the scan

@@ -117,6 +117,11 @@ TEST_F(DriveFinderTest, ListsWhatAnswersAmongSilentNodesAndConnectsToTheOneChose
     EXPECT_EQ(f.view.value(C::ProgressBar_find), 100);
     // The port is released at the end; CONNECT opens it again.
     EXPECT_FALSE(f.link.isOpen(serial::SerialLink::activePort));
+    // The page's own controls under the box take no Tab or Enter while it is
+    // open, and are back once it closes.
+    const C underTheBox[] = {C::ComboEdit_COMPorts, C::ComboEdit_baudRate, C::ComboEdit_parityBit,
+                             C::Edit_nodeID,        C::Button_enterCOM,    C::Button_findDrives};
+    for (C c : underTheBox) EXPECT_FALSE(f.view.enabled(c)) << ui::controlInfo(c).name;
 
     // Choosing node 5 puts it in the node id field, as if typed, and closes
     // the box; CONNECT then reaches that drive, and only it.
@@ -124,6 +129,7 @@ TEST_F(DriveFinderTest, ListsWhatAnswersAmongSilentNodesAndConnectsToTheOneChose
     finder().Button_findUseClick();
     EXPECT_EQ(f.view.text(C::Edit_nodeID), "5");
     EXPECT_FALSE(f.view.visible(C::Panel_findDrives));
+    for (C c : underTheBox) EXPECT_TRUE(f.view.enabled(c)) << ui::controlInfo(c).name;
     f.sim->clearTraffic();
     connect();
     EXPECT_EQ(f.form.navigation().currentPage(), page::main);
