@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 #include "common/strict_int.h"
 #include "drive/identity.h"
@@ -110,9 +111,10 @@ void DriveFinder::Button_findCloseClick() {
 void DriveFinder::closeBox() {
     // A scan under way ends after the node being asked.
     cancel_ = scanning_;
-    shown_ = false;
     ctx_.view.setVisible(C::Panel_findDrives, false);
-    coverConnectionPage(false);
+    // Every page change closes the box: the controls are given back only
+    // when it was open (CONNECT stays disabled while a search runs).
+    if (std::exchange(shown_, false)) coverConnectionPage(false);
 }
 
 void DriveFinder::Button_findUseClick() {
