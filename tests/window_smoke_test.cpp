@@ -173,6 +173,31 @@ TEST_F(WindowTest, TabInReadingOrderAndEnterOnTheFocusedButton) {
     EXPECT_TRUE(waitUntil([&] { return find<QWidget>("Panel_main")->isVisible(); }, 10s));
 }
 
+// The finder's box lies over the connection page: Tab goes round the box and
+// the header, never to the page's own controls under it.
+TEST_F(WindowTest, TabStaysOutOfThePageUnderTheFindDrivesBox) {
+    window_->show();
+    window_->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window_->isActiveWindow(); }, 2s));
+    QTest::mouseClick(find<QWidget>("Button_findDrives"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return find<QWidget>("Panel_findDrives")->isVisible(); }, 2s));
+    QWidget* page = find<QWidget>("Panel_setCOM");
+    QWidget* box = find<QWidget>("Panel_findDrives");
+    find<QWidget>("Image_logo")->setFocus(Qt::TabFocusReason);
+    int inTheBox = 0;
+    for (int i = 0; i < 20; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        if (box->isAncestorOf(focused)) {
+            ++inTheBox;
+            continue;
+        }
+        EXPECT_FALSE(page->isAncestorOf(focused)) << focused->objectName().toStdString();
+    }
+    EXPECT_GT(inTheBox, 0);
+}
+
 TEST_F(WindowTest, NodeIdFieldRefusesLettersAndAFourthDigit) {
     window_->show();
     QLineEdit* nodeId = find<QLineEdit>("Edit_nodeID");
