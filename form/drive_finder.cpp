@@ -70,6 +70,13 @@ void DriveFinder::showList() {
     ctx_.view.setItems(C::List_findDrives, rows);
 }
 
+void DriveFinder::languageChanged() {
+    if (!shown_ || ctx_.closed()) return;
+    const int chosen = ctx_.view.itemIndex(C::List_findDrives);
+    showList();
+    ctx_.view.setItemIndex(C::List_findDrives, chosen);
+}
+
 void DriveFinder::Button_findDrivesClick() {
     if (ctx_.closed() || shown_ || ctx_.operation.held()) return;
     connection_.listPendingPorts();

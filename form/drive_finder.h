@@ -72,6 +72,9 @@ public:
     // Hides the box (any page change does); a scan under way ends after the
     // node being asked.
     void closeBox();
+    // The rows listed are written again in the window's language, the one
+    // chosen staying chosen.
+    void languageChanged();
 
     bool shown() const { return shown_; }
     bool scanning() const { return scanning_; }

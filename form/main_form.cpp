@@ -139,6 +139,7 @@ MainForm::MainForm(ui::View& view, drive::DriveLink& link, FormSettings settings
     languages_.onApplied([this] {
         plotPage_.refresh();
         trafficPage_.refresh();
+        finder_.languageChanged();
     });
 
     languages_.bind(bindings_);

@@ -122,6 +122,15 @@ TEST_F(DriveFinderTest, ListsWhatAnswersAmongSilentNodesAndConnectsToTheOneChose
     const C underTheBox[] = {C::ComboEdit_COMPorts, C::ComboEdit_baudRate, C::ComboEdit_parityBit,
                              C::Edit_nodeID,        C::Button_enterCOM,    C::Button_findDrives};
     for (C c : underTheBox) EXPECT_FALSE(f.view.enabled(c)) << ui::controlInfo(c).name;
+    // In Italian the rows listed are written again, the one chosen staying.
+    f.view.setItemIndex(C::List_findDrives, 1);
+    f.form.languages().Image_flagITClick();
+    EXPECT_EQ(f.view.items(C::List_findDrives).at(1).rfind("nodo 5 — 9600 baud, EVEN — MOD-B", 0),
+              0u)
+        << f.view.items(C::List_findDrives).at(1);
+    EXPECT_EQ(f.view.itemIndex(C::List_findDrives), 1);
+    f.form.languages().Image_flagENClick();
+    EXPECT_EQ(f.view.items(C::List_findDrives), rows);
 
     // Choosing node 5 puts it in the node id field, as if typed, and closes
     // the box; CONNECT then reaches that drive, and only it.
