@@ -59,7 +59,6 @@ struct CliOptions {
     TraceWriter* tracer = nullptr;
 
     // firmware check|upload FILE [--boot] [--boot-code CODE]
-    std::string firmwareAction;
     std::string firmwareFile;
     bool boot = false;
     std::optional<std::string> bootCodeOption;

@@ -91,9 +91,8 @@ bool readFirmwareWords(const CommandDef& self, const std::vector<std::string>& w
         error = command + " needs " + subcommandList(self);
         return false;
     }
-    o.firmwareAction = words[0];
     if (words.size() < 2 || words[1].rfind("--", 0) == 0) {
-        error = command + " " + o.firmwareAction + " needs a FILE";
+        error = command + " " + words[0] + " needs a FILE";
         return false;
     }
     o.firmwareFile = words[1];

@@ -63,12 +63,7 @@ bool readScanWords(const CommandDef& self, const std::vector<std::string>& words
     o.scanParities = {o.parity};
     const CommandForm& form = *o.form;
     for (std::size_t i = 0; i < words.size(); ++i) {
-        std::string name = words[i];
-        std::optional<std::string> value;
-        if (const std::size_t eq = name.find('='); eq != std::string::npos) {
-            value = name.substr(eq + 1);
-            name = name.substr(0, eq);
-        }
+        const std::string name = words[i].substr(0, words[i].find('='));
         const OptionDef* option = findOption(form.options, name);
         if (option == nullptr) {
             error = name.rfind("--", 0) == 0
@@ -76,20 +71,13 @@ bool readScanWords(const CommandDef& self, const std::vector<std::string>& words
                         : std::string(self.name) + " takes no argument " + name;
             return false;
         }
-        if (option->isFlag()) {
-            if (value) {
-                error = name + " takes no value";
-                return false;
-            }
-        } else if (!value) {
-            // The next word is the value, whatever it is.
-            if (i + 1 >= words.size()) {
-                error = name + " needs a value";
-                return false;
-            }
-            value = words[++i];
+        // Without "=", the next word is the value, whatever it is.
+        std::string value;
+        if (!valueAfterFile(*option, words, i, value)) {
+            error = name + (option->isFlag() ? " takes no value" : " needs a value");
+            return false;
         }
-        if (!option->take(value.value_or(""), o, error)) return false;
+        if (!option->take(value, o, error)) return false;
     }
     return true;
 }

@@ -69,9 +69,11 @@ void Connection::offerPort(const std::string& name) {
 }
 
 void Connection::refreshComList() {
+    // A listing still pending lists now, and that is the refresh.
+    const bool pending = listingPending_;
     listPendingPorts();
     disconnect();
-    showPortList();
+    if (!pending) showPortList();
 }
 
 void Connection::showPortList() {

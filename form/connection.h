@@ -77,7 +77,6 @@ public:
     // finding drives, the pointer over the choice); afterwards, and without
     // a listing left, it does nothing.
     void listPendingPorts();
-    bool portsPending() const { return listingPending_; }
     // Stops both polling timers and closes the port if it is open.
     void disconnect();
     // Opens the chosen port with the chosen baud rate and parity. A port that

@@ -71,10 +71,8 @@ void DriveFinder::showList() {
 }
 
 void DriveFinder::languageChanged() {
-    if (!shown_ || ctx_.closed()) return;
-    const int chosen = ctx_.view.itemIndex(C::List_findDrives);
-    showList();
-    ctx_.view.setItemIndex(C::List_findDrives, chosen);
+    // Also while the box is closed: it shows its rows again when reopened.
+    if (!ctx_.closed()) showList();
 }
 
 void DriveFinder::Button_findDrivesClick() {

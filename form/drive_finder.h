@@ -72,8 +72,8 @@ public:
     // Hides the box (any page change does); a scan under way ends after the
     // node being asked.
     void closeBox();
-    // The rows listed are written again in the window's language, the one
-    // chosen staying chosen.
+    // The rows listed are written again in the window's language (a new list
+    // of as many rows keeps the one chosen).
     void languageChanged();
 
     bool shown() const { return shown_; }
